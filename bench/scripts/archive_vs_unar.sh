@@ -5,7 +5,7 @@
 #   bench/scripts/archive_vs_unar.sh [BUILD_DIR] [RUNS]
 #
 # Needs the targets rarpack and bench_archive_extract built in BUILD_DIR (default: build).
-# Prints MB/s of unpacked bytes for each and the ratios; the best of RUNS (default 7) counts.
+# Prints MB/s of unpacked bytes for each and the ratios; the best of RUNS (default 7) rounds counts.
 # Two clocks: wall time, which is what throughput means to a user (rarpack e writes files on a
 # second thread while it decodes, so it needs an otherwise idle machine to show), and CPU time
 # (user + system of all threads), which a loaded machine skews less. The output folder is removed
@@ -64,19 +64,34 @@ written() { # bytes in the files below $work/out after one run of a command
   find "$work/out" -type f -printf '%s\n' 2>/dev/null | awk '{n += $1} END {print n + 0}'
 }
 
+# Each round runs both extractors back to back, so a drift in the host's speed reaches both alike;
+# besides the best times, the median of the rounds' own wall-clock ratios is printed.
+compare() { # ours and unar on archive $1 over $runs rounds: "oursCpu oursWall peerCpu peerWall medianRatio"
+  local ratios="" oc="" ow="" pc="" pw=""
+  for _ in $(seq "$runs"); do
+    read -r c1 w1 <<<"$(times "$rarpack" e "$work/$1.rar" "$work/out")"
+    read -r c2 w2 <<<"$(times unar -q -o "$work/out" "$work/$1.rar")"
+    ratios="$ratios $(echo "$w2 $w1" | awk '{print $1 / $2}')"
+    read -r oc ow pc pw <<<"$(echo "$c1 $w1 $c2 $w2 $oc $ow $pc $pw" | awk '{
+      for (i = 1; i <= 4; ++i) { v = $i; if ($(i + 4) != "" && $(i + 4) < v) v = $(i + 4); printf "%s ", v } }')"
+  done
+  echo "$oc $ow $pc $pw $(echo "$ratios" | tr ' ' '\n' | grep . | sort -g | awk '{r[NR] = $1} END {
+    print (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }')"
+}
+
 for archive in scene lz; do
   echo "== $archive.rar ($([ $archive = scene ] && echo "multimedia where smaller" || echo "LZ only"), solid, -m3)"
-  read -r oursCpu oursWall <<<"$(best "$rarpack" e "$work/$archive.rar" "$work/out")"
-  read -r peerCpu peerWall <<<"$(best unar -q -o "$work/out" "$work/$archive.rar")"
+  read -r oursCpu oursWall peerCpu peerWall medianRatio <<<"$(compare "$archive")"
   oursBytes=$(written "$rarpack" e "$work/$archive.rar" "$work/out")
   peerBytes=$(written unar -q -o "$work/out" "$work/$archive.rar")
   awk -v n="$unpacked" -v a="$oursCpu" -v b="$peerCpu" -v aw="$oursWall" -v bw="$peerWall" \
-      -v ob="$oursBytes" -v pb="$peerBytes" 'BEGIN {
-    printf "                            wall                       CPU\n"
+      -v ob="$oursBytes" -v pb="$peerBytes" -v m="$medianRatio" 'BEGIN {
+    printf "                            wall (best)                CPU (best)\n"
     printf "rarpack e (all entries):  %7.1f MB/s (%.3f s)   %7.1f MB/s (%.3f s)  wrote %d of %d bytes\n", n / aw / 1e6, aw, n / a / 1e6, a, ob, n
     printf "unar -q -o (all entries): %7.1f MB/s (%.3f s)   %7.1f MB/s (%.3f s)  wrote %d of %d bytes\n", n / bw / 1e6, bw, n / b / 1e6, b, pb, n
     note = (pb == n && ob == n) ? "" : "  (not comparable: an extractor wrote fewer bytes)"
     printf "ratio ours/unar:          %7.2f                   %7.2f%s\n", bw / aw, b / a, note
+    printf "median of the per-round wall ratios: %.2f\n", m
   }'
 done
 
