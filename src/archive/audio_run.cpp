@@ -188,6 +188,13 @@ struct AudioRunAccess {
       }
     }
     const std::int32_t a = s.a1 + s.k5;
+    // The three older deltas' products in one multiply, as in the lanes above: with
+    // older = l2 x + l3 x^2 + l4 x^3 and olderWeights = a4 + a3 x + a2 x^2, the x^3 coefficient
+    // of their product is a2*l2 + a3*l3 + a4*l4, within 16 signed bits, over lower coefficients
+    // below 2^46 in magnitude. It needs no l1, so it is under way while l1's byte is decoded, and
+    // only a*l1 is left on the chain from byte to byte.
+    std::uint64_t older = packed(0, l2, l3, l4);
+    const std::uint64_t olderWeights = packed(s.a4, s.a3, s.a2, 0);
     while (more) {
 #pragma GCC unroll 3
       for (unsigned j = 0; j < 3; ++j) {
@@ -201,12 +208,12 @@ struct AudioRunAccess {
           more = false;
           break;
         }
-        const std::int32_t r = s.a2 * l2 + s.a3 * l3 + s.a4 * l4 - 8 * static_cast<std::int32_t>(coded);
+        const auto dot = static_cast<std::int32_t>(
+            static_cast<std::int64_t>(older * olderWeights + (std::uint64_t{1} << 47)) >> 48);
+        const std::int32_t r = dot - 8 * static_cast<std::int32_t>(coded);
         const std::int32_t delta = static_cast<std::int8_t>((a * l1 + r) >> 3);
         out[i++] = put(s, delta, coded, l1);
-        l4 = l3;
-        l3 = l2;
-        l2 = l1;
+        older = (older + static_cast<std::uint64_t>(std::int64_t{l1})) << 16;
         l1 = delta;
       }
     }

@@ -2,8 +2,12 @@
 // MSB-first bit reader over one entry's packed bytes, refilled 64 bits at a time.
 //
 // Past the end of the data it reads zero bits, as many as asked: the caller bounds its work with
-// consumedBits(). The 64-bit buffer holds the next bits left-aligned; bits below count_ are either
-// zero or the true next input bits, so a refill may OR the same byte in twice.
+// consumedBits(). The 64-bit buffer holds the next bits left-aligned; bits below the valid ones are
+// either zero or the true next input bits, so a refill may OR the same byte in twice.
+//
+// The count of valid bits (0..63 between refills) lives in the low six bits of count_; the bits
+// above are garbage. That lets skipEntry subtract a whole table entry, whose higher fields are
+// multiples of 64, without first cutting out its length.
 
 #include <bit>
 #include <cstddef>
@@ -29,15 +33,17 @@ class BitReader {
     std::uint64_t w;
     std::memcpy(&w, data_ + next_, 8);
     if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-    buf_ |= w >> count_;
-    next_ += (63 - count_) >> 3;
-    count_ |= 56;
+    buf_ |= w >> (count_ & 63);
+    next_ += (~count_ & 63) >> 3;  // whole bytes that fit below the valid bits
+    count_ = (count_ & 7) | 56;
     return true;
   }
 
-  // Byte by byte, reading zeros past the end.
+  // Byte by byte, reading zeros past the end; stops below 64 valid bits, which the count's six bits
+  // could not tell from none.
   void refillSlow() noexcept {
-    while (count_ <= 56) {
+    count_ &= 63;
+    while (count_ < 56) {
       const std::uint64_t b = next_ < size_ ? data_[next_] : 0;
       buf_ |= b << (56 - count_);
       ++next_;
@@ -63,7 +69,7 @@ class BitReader {
 #else
     buf_ <<= entry & 63;
 #endif
-    count_ -= entry & 63;
+    count_ -= entry;
   }
 
   // n in 0..16; needs n buffered bits. Branch-free: n is often 0 and hard to predict.
@@ -74,7 +80,7 @@ class BitReader {
   }
 
   // Bits consumed since the start, counting zero bits read past the end.
-  std::uint64_t consumedBits() const noexcept { return std::uint64_t{next_} * 8 - count_; }
+  std::uint64_t consumedBits() const noexcept { return std::uint64_t{next_} * 8 - (count_ & 63); }
   std::size_t size() const noexcept { return size_; }
 
  private:
@@ -82,7 +88,7 @@ class BitReader {
   std::size_t size_;
   std::size_t next_ = 0;   // index of the next byte to load (may run past size_)
   std::uint64_t buf_ = 0;
-  unsigned count_ = 0;     // valid bits at the top of buf_
+  unsigned count_ = 0;     // valid bits at the top of buf_, in the low six bits
 };
 
 }  // namespace vm
