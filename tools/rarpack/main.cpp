@@ -16,8 +16,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -34,19 +32,21 @@ using vm::rarpack::ArchiveOptions;
 
 constexpr int kUsageError = 2;
 
+// stdio only: <iostream>'s static start-up (streams, locale) is paid by every run of the tool.
 int fail(const std::string& reason)
 {
-    std::cerr << "rarpack: " << reason << '\n';
+    std::fprintf(stderr, "rarpack: %s\n", reason.c_str());
     return 1;
 }
 
 int usage()
 {
-    std::cerr << "usage: rarpack a [-s] [-m0..5] [-mm|-mmf] [-p PASSWORD] ARCHIVE [NAME=FILE | DIR/ | FILE]...\n"
-                 "       rarpack l ARCHIVE\n"
-                 "       rarpack x ARCHIVE NAME [PASSWORD]\n"
-                 "       rarpack e ARCHIVE DIR [PASSWORD]   (every entry into DIR)\n"
-                 "       rarpack t ARCHIVE [PASSWORD]\n";
+    std::fputs("usage: rarpack a [-s] [-m0..5] [-mm|-mmf] [-p PASSWORD] ARCHIVE [NAME=FILE | DIR/ | FILE]...\n"
+               "       rarpack l ARCHIVE\n"
+               "       rarpack x ARCHIVE NAME [PASSWORD]\n"
+               "       rarpack e ARCHIVE DIR [PASSWORD]   (every entry into DIR)\n"
+               "       rarpack t ARCHIVE [PASSWORD]\n",
+               stderr);
     return kUsageError;
 }
 
@@ -129,11 +129,13 @@ int add(int argc, char** argv)
         return fail(error);
     // Written beside the target and renamed, so a failed run never leaves half an archive.
     const std::string temp = archive + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            return fail("cannot write " + temp);
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (out == nullptr)
+        return fail("cannot write " + temp);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::remove(temp.c_str());
+        return fail("cannot write " + temp);
     }
     if (std::rename(temp.c_str(), archive.c_str()) != 0) {
         std::remove(temp.c_str());

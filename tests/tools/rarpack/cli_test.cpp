@@ -88,5 +88,24 @@ TEST(RarpackCli, PacksListsExtractsAndTests)
     std::filesystem::remove_all(dir);
 }
 
+// Regression: a pack whose write fails part way (here the file size limit) used to leave the
+// temporary "ARCHIVE.part" behind; neither it nor the archive may remain.
+TEST(RarpackCli, FailedArchiveWriteLeavesNoPartialFile)
+{
+    const auto dir = freshDirectory("cli_fsize");
+    writeFile(dir / "big.bin", randomBytes(200000, 8));
+    // SIGXFSZ ignored, so the write over the limit fails with EFBIG instead of killing the tool.
+    const std::string cmd = "cd '" + dir.string() + "' && trap '' XFSZ && ulimit -f 64 && '" VM_RARPACK_TOOL
+                            "' a -m0 big.rar big.bin=big.bin >/dev/null 2>err.txt";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    const auto err = readWholeFile(dir / "err.txt");
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(std::string(err->begin(), err->end()), "rarpack: cannot write big.rar.part\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.rar"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.rar.part"));
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace vm::rarpack::test
