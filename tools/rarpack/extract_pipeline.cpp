@@ -31,8 +31,9 @@ ExtractPipeline::ExtractPipeline(TreeWriter& tree)
 {
     if (!memory_.allocate(kChunkSize * kChunks))
         return;
-    for (std::size_t i = 0; i < kChunks; ++i)
-        free_.push_back(i);
+    // Taken from the back, chunk 0 first.
+    for (std::size_t i = kChunks; i > 0; --i)
+        free_.push_back(i - 1);
     writer_ = std::thread([this] { run(); });
 }
 
