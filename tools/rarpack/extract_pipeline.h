@@ -29,6 +29,8 @@ public:
     // writer lags, since a chunk just freed is the next one taken.
     static constexpr std::size_t kChunkSize = 256 * 1024;
     static constexpr std::size_t kChunks = 32;
+    // Chunks queued before an idle writer is woken (an entry's end does not wake it).
+    static constexpr std::size_t kWakeChunks = 4;
 
     // Starts the writer thread over tree, which must outlive this object.
     explicit ExtractPipeline(TreeWriter& tree);
@@ -68,8 +70,11 @@ private:
     HugePageMemory memory_;
     std::vector<std::size_t> free_;  // chunks not in flight
     std::deque<Step> steps_;
+    std::size_t queuedChunks_ = 0;  // Data steps in steps_
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;   // the writer waits for steps
+    std::condition_variable space_;  // the decoder waits for a free chunk
+    bool writerIdle_ = false;        // waiting for work_, not yet woken
     bool closing_ = false;
 
     // Decoder side.
