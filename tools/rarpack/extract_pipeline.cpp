@@ -74,7 +74,8 @@ std::size_t ExtractPipeline::takeFreeChunk()
 {
     std::unique_lock lock(mutex_);
     if (free_.empty() && writerIdle_) {
-        // Every chunk is queued (tiny entries fill batches slowly): the writer must run now.
+        // Not reached while a batch is smaller than the pool, but the decoder must never wait on
+        // a writer that is not coming.
         writerIdle_ = false;
         work_.notify_one();
     }

@@ -31,6 +31,7 @@ public:
     static constexpr std::size_t kChunks = 32;
     // Chunks queued before an idle writer is woken (an entry's end does not wake it).
     static constexpr std::size_t kWakeChunks = 4;
+    static_assert(kWakeChunks <= kChunks);
 
     // Starts the writer thread over tree, which must outlive this object.
     explicit ExtractPipeline(TreeWriter& tree);

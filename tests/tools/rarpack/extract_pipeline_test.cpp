@@ -82,5 +82,34 @@ TEST(ExtractPipeline, EntriesOfAnySizeLandWholeAndFailedOnesNever)
     std::filesystem::remove_all(dir);
 }
 
+// Each entry, however small, takes a chunk of its own: many more tiny entries than chunks must
+// still all arrive, with the writer woken in batches.
+TEST(ExtractPipeline, ManyMoreTinyEntriesThanChunks)
+{
+    const auto dir = freshDirectory("pipeline_tiny");
+    const auto out = dir / "out";
+    constexpr size_t kEntries = 3 * ExtractPipeline::kChunks + 1;
+    {
+        TreeWriter tree;
+        std::string error;
+        ASSERT_EQ(tree.open(out.string(), error), 0) << error;
+        ExtractPipeline pipeline(tree);
+        ASSERT_TRUE(pipeline.ready());
+        for (size_t i = 0; i < kEntries; ++i) {
+            MediaEntryInfo info;
+            info.name = "f" + std::to_string(i);
+            const std::vector<uint8_t> bytes = bytesOf(info.name);
+            ASSERT_TRUE(pipeline.begin(info));
+            pipeline.write(bytes);
+            ASSERT_TRUE(pipeline.end(info, MediaEntryStatus::Ok));
+        }
+        pipeline.finish();
+        EXPECT_EQ(pipeline.failed(), 0u);
+    }
+    for (size_t i = 0; i < kEntries; ++i)
+        EXPECT_EQ(readWholeFile(out / ("f" + std::to_string(i))), bytesOf("f" + std::to_string(i))) << i;
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace vm::rarpack::test
