@@ -15,6 +15,7 @@
 // failed entry on standard output).
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -231,6 +232,17 @@ int finish(int rc, unsigned failed, unsigned total)
     return 0;
 }
 
+// Ends the process without unwinding, once every file is closed and its result reported. The
+// mapped archive and the writer's chunks are left to the kernel's teardown at exit, which is
+// cheaper than unmapping them one region at a time (each munmap also flushes the writer
+// thread's core).
+[[noreturn]] void exitKeepingMappings(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
 int extractAll(const std::string& path, const std::string& target, const char* password)
 {
     vm::rarpack::MappedFile file;
@@ -246,7 +258,7 @@ int extractAll(const std::string& path, const std::string& target, const char* p
         return fail("out of memory");
     const int rc = vm::MediaArchive::streamAll(blob, password, pipeline);
     pipeline.finish();
-    return finish(rc, pipeline.failed(), pipeline.total());
+    exitKeepingMappings(finish(rc, pipeline.failed(), pipeline.total()));
 }
 
 // Checks every entry; the bytes are only counted by the CRC.

@@ -88,6 +88,27 @@ TEST(RarpackCli, PacksListsExtractsAndTests)
     std::filesystem::remove_all(dir);
 }
 
+// e reports a failed entry on standard output and the count on standard error, both complete
+// when its output goes to files (fully buffered) and the process ends.
+TEST(RarpackCli, ExtractReportsFailedEntriesOnBothStreams)
+{
+    const auto dir = freshDirectory("cli_efail");
+    ArchiveOptions stored;
+    stored.level = 0;
+    std::vector<uint8_t> archive =
+        pack({{"a.txt", bytesOf("first entry"), false}, {"b.txt", textBytes(5000, 2), false}}, stored);
+    archive[archive.size() - 7 - 3] ^= 0x01; // in b.txt's data, just before the end block
+    writeFile(dir / "d.rar", archive);
+
+    const ToolRun r = run(dir, "e d.rar out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "FAILED b.txt (CRC mismatch or wrong password)\n");
+    EXPECT_EQ(r.err, "rarpack: 1 of 2 entries failed\n");
+    EXPECT_EQ(readWholeFile(dir / "out" / "a.txt"), bytesOf("first entry"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out" / "b.txt"));
+    std::filesystem::remove_all(dir);
+}
+
 // Regression: a pack whose write fails part way (here the file size limit) used to leave the
 // temporary "ARCHIVE.part" behind; neither it nor the archive may remain.
 TEST(RarpackCli, FailedArchiveWriteLeavesNoPartialFile)
