@@ -3,9 +3,9 @@
 // next bytes decode, so the process takes about as long as decoding alone.
 //
 // The decoder's pieces are copied into chunks that the writer thread takes in order; when every
-// chunk is in flight the decoder waits. Each entry goes through TreeWriter's temporary
-// file and is renamed into place only when its status is Ok, so a damaged entry never replaces or
-// truncates a file. Failed entries are listed on standard output in archive order, by the writer.
+// chunk is in flight the decoder waits. Each entry goes through TreeWriter's temporary file and is
+// renamed into place only when its status is Ok, so a damaged entry never replaces or truncates a
+// file. Failed entries are listed on standard output in archive order, by the writer.
 
 #include <condition_variable>
 #include <cstdint>
