@@ -31,8 +31,9 @@ ExtractPipeline::ExtractPipeline(TreeWriter& tree)
 {
     if (!memory_.allocate(kChunkSize * kChunks))
         return;
-    for (std::size_t i = 0; i < kChunks; ++i)
-        free_.push_back(i);
+    // Taken from the back, chunk 0 first.
+    for (std::size_t i = kChunks; i > 0; --i)
+        free_.push_back(i - 1);
     writer_ = std::thread([this] { run(); });
 }
 
@@ -45,24 +46,40 @@ void ExtractPipeline::finish()
     {
         const std::lock_guard lock(mutex_);
         closing_ = true;
+        writerIdle_ = false;
     }
-    changed_.notify_all();
+    work_.notify_one();
     writer_.join();
 }
 
 void ExtractPipeline::push(Step step)
 {
+    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
+        if (step.kind == StepKind::Data)
+            ++queuedChunks_;
         steps_.push_back(std::move(step));
+        // Woken once a batch is ready rather than per step: each wake-up of an idle thread costs
+        // both threads system time, which a second busy core turns into wall time.
+        wake = writerIdle_ && queuedChunks_ >= kWakeChunks;
+        if (wake)
+            writerIdle_ = false;
     }
-    changed_.notify_all();
+    if (wake)
+        work_.notify_one();
 }
 
 std::size_t ExtractPipeline::takeFreeChunk()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !free_.empty(); });
+    if (free_.empty() && writerIdle_) {
+        // Not reached while a batch is smaller than the pool, but the decoder must never wait on
+        // a writer that is not coming.
+        writerIdle_ = false;
+        work_.notify_one();
+    }
+    space_.wait(lock, [this] { return !free_.empty(); });
     const std::size_t chunk = free_.back();
     free_.pop_back();
     return chunk;
@@ -120,23 +137,25 @@ bool ExtractPipeline::end(const MediaEntryInfo& info, MediaEntryStatus status)
 
 void ExtractPipeline::run()
 {
+    std::unique_lock lock(mutex_);
     for (;;) {
-        Step step;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !steps_.empty() || closing_; });
-            if (steps_.empty())
+        while (steps_.empty()) {
+            if (closing_)
                 return;
-            step = std::move(steps_.front());
-            steps_.pop_front();
+            writerIdle_ = true;
+            work_.wait(lock);
         }
+        writerIdle_ = false;
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        if (step.kind == StepKind::Data)
+            --queuedChunks_;
+        lock.unlock();
         perform(step);
+        lock.lock();
         if (step.kind == StepKind::Data) {
-            {
-                const std::lock_guard lock(mutex_);
-                free_.push_back(step.chunk);
-            }
-            changed_.notify_all();
+            free_.push_back(step.chunk);
+            space_.notify_one();
         }
     }
 }

@@ -2,10 +2,10 @@
 // rarpack e's receiver of decoded entries: files are written on a thread of their own while the
 // next bytes decode, so the process takes about as long as decoding alone.
 //
-// The decoder's pieces are copied into a few large chunks that the writer thread takes in order;
-// when every chunk is in flight the decoder waits. Each entry goes through TreeWriter's temporary
-// file and is renamed into place only when its status is Ok, so a damaged entry never replaces or
-// truncates a file. Failed entries are listed on standard output in archive order, by the writer.
+// The decoder's pieces are copied into chunks that the writer thread takes in order; when every
+// chunk is in flight the decoder waits. Each entry goes through TreeWriter's temporary file and is
+// renamed into place only when its status is Ok, so a damaged entry never replaces or truncates a
+// file. Failed entries are listed on standard output in archive order, by the writer.
 
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +24,15 @@ namespace vm::rarpack {
 
 class ExtractPipeline final : public MediaArchive::EntryStream {
 public:
+    // 256 KiB per write suits the page cache best; 8 MiB in all lets the decoder run on for tens of
+    // milliseconds while the writer thread waits for a busy core. Memory is only touched while the
+    // writer lags, since a chunk just freed is the next one taken.
+    static constexpr std::size_t kChunkSize = 256 * 1024;
+    static constexpr std::size_t kChunks = 32;
+    // Chunks queued before an idle writer is woken (an entry's end does not wake it).
+    static constexpr std::size_t kWakeChunks = 4;
+    static_assert(kWakeChunks <= kChunks);
+
     // Starts the writer thread over tree, which must outlive this object.
     explicit ExtractPipeline(TreeWriter& tree);
     // False when the chunks or the thread could not be had; nothing may be streamed then.
@@ -42,9 +51,6 @@ public:
     unsigned total() const { return total_; }
 
 private:
-    static constexpr std::size_t kChunkSize = 256 * 1024;
-    static constexpr std::size_t kChunks = 8;
-
     enum class StepKind { Begin, Data, End };
     struct Step {
         StepKind kind = StepKind::Begin;
@@ -65,8 +71,11 @@ private:
     HugePageMemory memory_;
     std::vector<std::size_t> free_;  // chunks not in flight
     std::deque<Step> steps_;
+    std::size_t queuedChunks_ = 0;  // Data steps in steps_
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;   // the writer waits for steps
+    std::condition_variable space_;  // the decoder waits for a free chunk
+    bool writerIdle_ = false;        // waiting for work_, not yet woken
     bool closing_ = false;
 
     // Decoder side.

@@ -15,9 +15,8 @@
 // failed entry on standard output).
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -34,19 +33,21 @@ using vm::rarpack::ArchiveOptions;
 
 constexpr int kUsageError = 2;
 
+// stdio only: <iostream>'s static start-up (streams, locale) is paid by every run of the tool.
 int fail(const std::string& reason)
 {
-    std::cerr << "rarpack: " << reason << '\n';
+    std::fprintf(stderr, "rarpack: %s\n", reason.c_str());
     return 1;
 }
 
 int usage()
 {
-    std::cerr << "usage: rarpack a [-s] [-m0..5] [-mm|-mmf] [-p PASSWORD] ARCHIVE [NAME=FILE | DIR/ | FILE]...\n"
-                 "       rarpack l ARCHIVE\n"
-                 "       rarpack x ARCHIVE NAME [PASSWORD]\n"
-                 "       rarpack e ARCHIVE DIR [PASSWORD]   (every entry into DIR)\n"
-                 "       rarpack t ARCHIVE [PASSWORD]\n";
+    std::fputs("usage: rarpack a [-s] [-m0..5] [-mm|-mmf] [-p PASSWORD] ARCHIVE [NAME=FILE | DIR/ | FILE]...\n"
+               "       rarpack l ARCHIVE\n"
+               "       rarpack x ARCHIVE NAME [PASSWORD]\n"
+               "       rarpack e ARCHIVE DIR [PASSWORD]   (every entry into DIR)\n"
+               "       rarpack t ARCHIVE [PASSWORD]\n",
+               stderr);
     return kUsageError;
 }
 
@@ -129,11 +130,13 @@ int add(int argc, char** argv)
         return fail(error);
     // Written beside the target and renamed, so a failed run never leaves half an archive.
     const std::string temp = archive + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            return fail("cannot write " + temp);
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (out == nullptr)
+        return fail("cannot write " + temp);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::remove(temp.c_str());
+        return fail("cannot write " + temp);
     }
     if (std::rename(temp.c_str(), archive.c_str()) != 0) {
         std::remove(temp.c_str());
@@ -229,6 +232,17 @@ int finish(int rc, unsigned failed, unsigned total)
     return 0;
 }
 
+// Ends the process without unwinding, once every file is closed and its result reported. The
+// mapped archive and the writer's chunks are left to the kernel's teardown at exit, which is
+// cheaper than unmapping them one region at a time (each munmap also flushes the writer
+// thread's core).
+[[noreturn]] void exitKeepingMappings(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
 int extractAll(const std::string& path, const std::string& target, const char* password)
 {
     vm::rarpack::MappedFile file;
@@ -244,7 +258,7 @@ int extractAll(const std::string& path, const std::string& target, const char* p
         return fail("out of memory");
     const int rc = vm::MediaArchive::streamAll(blob, password, pipeline);
     pipeline.finish();
-    return finish(rc, pipeline.failed(), pipeline.total());
+    exitKeepingMappings(finish(rc, pipeline.failed(), pipeline.total()));
 }
 
 // Checks every entry; the bytes are only counted by the CRC.

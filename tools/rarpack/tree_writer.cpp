@@ -65,6 +65,7 @@ int TreeWriter::open(const std::string& root, std::string& error)
         error = "cannot open " + root + ": " + std::strerror(errno);
         return -1;
     }
+    tempPrefix_ = ".rarpack-" + std::to_string(::getpid()) + "-";  // once, not a call per file
     return 0;
 }
 
@@ -125,7 +126,7 @@ int TreeWriter::beginFile(std::string_view name, std::string& error)
     display_ = std::string(name);
     // O_EXCL: the temporary name is ours alone, never a planted file or link.
     for (int attempt = 0; attempt < 100 && file_ < 0; ++attempt) {
-        temporary_ = ".rarpack-" + std::to_string(::getpid()) + "-" + std::to_string(serial_++) + ".part";
+        temporary_ = tempPrefix_ + std::to_string(serial_++) + ".part";
         file_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          0644);
         if (file_ < 0 && errno != EEXIST)

@@ -53,6 +53,7 @@ private:
     std::string temporary_;
     std::string final_;
     std::string display_;
+    std::string tempPrefix_;  // ".rarpack-PID-", then a serial number per file
     unsigned serial_ = 0;
 };
 

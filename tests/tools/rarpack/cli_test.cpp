@@ -88,5 +88,45 @@ TEST(RarpackCli, PacksListsExtractsAndTests)
     std::filesystem::remove_all(dir);
 }
 
+// e reports a failed entry on standard output and the count on standard error, both complete
+// when its output goes to files (fully buffered) and the process ends.
+TEST(RarpackCli, ExtractReportsFailedEntriesOnBothStreams)
+{
+    const auto dir = freshDirectory("cli_efail");
+    ArchiveOptions stored;
+    stored.level = 0;
+    std::vector<uint8_t> archive =
+        pack({{"a.txt", bytesOf("first entry"), false}, {"b.txt", textBytes(5000, 2), false}}, stored);
+    archive[archive.size() - 7 - 3] ^= 0x01; // in b.txt's data, just before the end block
+    writeFile(dir / "d.rar", archive);
+
+    const ToolRun r = run(dir, "e d.rar out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "FAILED b.txt (CRC mismatch or wrong password)\n");
+    EXPECT_EQ(r.err, "rarpack: 1 of 2 entries failed\n");
+    EXPECT_EQ(readWholeFile(dir / "out" / "a.txt"), bytesOf("first entry"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out" / "b.txt"));
+    std::filesystem::remove_all(dir);
+}
+
+// Regression: a pack whose write fails part way (here the file size limit) used to leave the
+// temporary "ARCHIVE.part" behind; neither it nor the archive may remain.
+TEST(RarpackCli, FailedArchiveWriteLeavesNoPartialFile)
+{
+    const auto dir = freshDirectory("cli_fsize");
+    writeFile(dir / "big.bin", randomBytes(200000, 8));
+    // SIGXFSZ ignored, so the write over the limit fails with EFBIG instead of killing the tool.
+    const std::string cmd = "cd '" + dir.string() + "' && trap '' XFSZ && ulimit -f 64 && '" VM_RARPACK_TOOL
+                            "' a -m0 big.rar big.bin=big.bin >/dev/null 2>err.txt";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    const auto err = readWholeFile(dir / "err.txt");
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(std::string(err->begin(), err->end()), "rarpack: cannot write big.rar.part\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.rar"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.rar.part"));
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace vm::rarpack::test

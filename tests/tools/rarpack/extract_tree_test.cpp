@@ -63,7 +63,7 @@ TEST(RarpackExtractTree, EveryEntryWithItsFolders)
 {
     const auto dir = freshDirectory("etree");
     const auto text = textBytes(200000, 5), noise = randomBytes(30000, 6), pcm = sampleBytes(20000, 2);
-    // More than the writer's chunks hold at once, so the decoder waits for the writer.
+    // Spans many of the writer's chunks (the pipeline test feeds more than all of them at once).
     const auto big = textBytes(3000000, 7);
     const std::vector<ArchiveEntry> entries = {
         {"Digits", {}, true},
