@@ -3,7 +3,7 @@
 # by running them in turn, round after round, so the host's speed drift over minutes hits them all
 # alike. Numbers taken minutes apart are not comparable on a shared virtual machine.
 #
-#   tools/rarpack/alternate_runs.sh ROUNDS OUTDIR 'COMMAND A' 'COMMAND B' ...
+#   bench/scripts/alternate_runs.sh ROUNDS OUTDIR 'COMMAND A' 'COMMAND B' ...
 #
 # {out} in a command stands for OUTDIR, which is removed before every run, outside the timing.
 # Odd rounds run the commands in reverse order. Prints, per command, the median and minimum wall
