@@ -80,7 +80,7 @@ compare() { # ours and unar on archive $1 over $runs rounds: "oursCpu oursWall p
 }
 
 for archive in scene lz; do
-  echo "== $archive.rar ($([ $archive = scene ] && echo "multimedia where smaller" || echo "LZ only"), solid, -m3)"
+  echo "== $archive.rar ($([ $archive = scene ] && echo "multimedia where it saves 1/64" || echo "LZ only"), solid, -m3)"
   read -r oursCpu oursWall peerCpu peerWall medianRatio <<<"$(compare "$archive")"
   oursBytes=$(written "$rarpack" e "$work/$archive.rar" "$work/out")
   peerBytes=$(written unar -q -o "$work/out" "$work/$archive.rar")

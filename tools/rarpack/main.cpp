@@ -3,7 +3,8 @@
 //   rarpack a [-s] [-m0..5] [-mm | -mmf] [-p PASSWORD] ARCHIVE ITEM...
 //       ITEM is NAME=FILE (the entry NAME holds FILE's bytes), DIR/ (a directory entry DIR) or
 //       FILE (named as given). '/' in names becomes '\'. Entries keep the command-line order.
-//       -s solid, -m0 store .. -m5 best (default -m3), -mm multimedia coding where it is smaller,
+//       -s solid, -m0 store .. -m5 best (default -m3), -mm multimedia coding where it is smaller
+//       by at least 1/64 (it decodes several times slower than LZ),
 //       -mmf multimedia coding for every entry, -p encrypt with PASSWORD.
 //   rarpack l ARCHIVE                  lists the entries
 //   rarpack x ARCHIVE NAME [PASSWORD]  writes one entry to standard output

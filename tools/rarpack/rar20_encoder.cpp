@@ -122,8 +122,15 @@ std::vector<uint8_t> Rar20Encoder::encode(std::span<const uint8_t> data, bool gu
         codeBlocks(c.out, c.state, s, blockOptions);
         candidates.push_back(std::move(c));
     }
-    auto best = std::min_element(candidates.begin(), candidates.end(),
-                                 [](const Candidate& a, const Candidate& b) { return a.out.bitCount() < b.out.bitCount(); });
+    // Multimedia coding takes several times as long to decode as LZ, so in Auto mode it has to
+    // save at least 1/64 of LZ's size to be chosen. Sample-like data save a quarter or more; data
+    // that neither mode compresses (JPEG, say) only a hair, which is not worth the decoding time.
+    Candidate* best = &candidates.front();
+    if (candidates.size() == 2) {
+        const uint64_t lzBits = candidates[0].out.bitCount();
+        if (candidates[1].out.bitCount() <= lzBits - lzBits / kMultimediaMinGain)
+            best = &candidates[1];
+    }
     state_ = best->state;
     started_ = true;
     return best->out.finish();

@@ -15,9 +15,12 @@ namespace vm::rarpack {
 
 enum class Multimedia {
     Off,    // LZ only
-    Auto,   // per entry, whichever of LZ and multimedia coding is smaller
+    Auto,   // per entry, multimedia coding where it is smaller than LZ by kMultimediaMinGain
     Force,  // every entry in multimedia coding
 };
+
+// In Auto mode, multimedia coding is chosen where it saves at least 1/kMultimediaMinGain of LZ's size.
+constexpr uint64_t kMultimediaMinGain = 64;
 
 struct EncoderOptions {
     unsigned level = 3;  // 1 (fastest) .. 5 (best)

@@ -78,6 +78,34 @@ TEST(ArchiveFormat, OutputIsRepeatable)
     EXPECT_TRUE(pack(entries, o) == pack(entries, o));
 }
 
+// Auto takes multimedia coding only where it saves at least 1/64 of LZ's size: on samples, not on
+// bytes that neither mode compresses (where it used to win by a hair and cost the decoder time).
+TEST(ArchiveFormat, AutoTakesMultimediaCodingOnlyWhereItClearlyPays)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        bool multimedia;
+    };
+    const Case cases[] = {
+        {"random_bytes", randomBytes(300000, 7), false},
+        {"stereo_samples", sampleBytes(20000, 2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveOptions lz, automatic;
+        lz.solid = automatic.solid = true;
+        automatic.multimedia = Multimedia::Auto;
+        const std::vector<ArchiveEntry> entries = {{"e", c.data, false}};
+        const std::vector<uint8_t> lzArchive = pack(entries, lz);
+        const std::vector<uint8_t> autoArchive = pack(entries, automatic);
+        if (c.multimedia)
+            EXPECT_LT(autoArchive.size() + lzArchive.size() / 64, lzArchive.size());
+        else
+            EXPECT_TRUE(autoArchive == lzArchive);
+    }
+}
+
 TEST(ArchiveFormat, RejectsEntriesTheFormatCannotHold)
 {
     struct Case {
