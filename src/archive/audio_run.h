@@ -1,13 +1,13 @@
 #pragma once
-// Bulk decoding of the RAR 2.0 multimedia mode: Huffman symbols and predictors in one loop.
+// The predictor half of the RAR 2.0 multimedia mode: a run of coded deltas (read by
+// parseAudioCodes) turned into bytes.
 //
 // The loop rests on  (8 * lastByte + X) >> 3 == lastByte + (X >> 3)  (8 * lastByte is a multiple
 // of 8, the shift is arithmetic), so a byte's delta is
 //   delta = (int8)((K5 * channelDelta + R) >> 3),  R = K1*D1 + K2*D2 + K3*D3 + K4*D4 - 8 * coded
-// where R needs only the channel's own earlier deltas and the byte is lastByte + delta. Two
-// dependency chains are left from byte to byte, and they are independent of each other: the bit
-// position of the Huffman codes, and the channel delta (a multiply, an add, a shift and a sign
-// extension). One loop carries both, so the processor overlaps them.
+// where R needs only the channel's own earlier deltas and the byte is lastByte + delta. The one
+// dependency chain from byte to byte is the channel delta: a multiply, an add, a shift and a sign
+// extension.
 //
 // The weights change only at a channel's period end, so the run is cut into stretches that end
 // there and the weights stay in registers within a stretch; the error sums that pick the next
@@ -17,34 +17,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/audio_codes.h"
 #include "archive/audio_predictor.h"
-#include "archive/bit_reader.h"
-#include "archive/huffman_table.h"
 
 namespace vm {
 
-struct AudioRun {
-  std::size_t count = 0;     // bytes decoded and written
-  bool tableSwitch = false;  // stopped after consuming symbol 256 (on channel (first + count) % C)
-};
-
-// Decodes up to limit bytes of a C-channel block (C = 1..4) whose next byte belongs to channel
-// first (< C): reads each byte's code with codes[channel] (built from md[channel]) and writes the
-// bytes to out. Same bytes and
-// state as the format's one-byte-at-a-time rule. Stops early after symbol 256, or when the reader
-// is within 8 bytes of the end of its data (the caller's careful path decodes those).
+// Turns n coded deltas of a C-channel block (C = 1..4) whose first delta belongs to channel first
+// (< C) into bytes at out. Same bytes and state as the format's one-byte-at-a-time rule.
 template <unsigned C>
-AudioRun decodeAudioRun(BitReader& in, const std::array<AudioCodeTable, 4>& codes,
-                        const std::array<HuffmanTable, 4>& md,
-                        std::array<AudioPredictor, 4>& predictors, std::int32_t& channelDelta,
-                        unsigned first, std::size_t limit, std::uint8_t* out) noexcept;
+void runAudio(const std::uint8_t* codes, std::size_t n, std::array<AudioPredictor, 4>& predictors,
+              std::int32_t& channelDelta, unsigned first, std::uint8_t* out) noexcept;
 
-#define VM_AUDIO_RUN(C)                                                                      \
-  extern template AudioRun decodeAudioRun<C>(BitReader&, const std::array<AudioCodeTable, 4>&, \
-                                             const std::array<HuffmanTable, 4>&,             \
-                                             std::array<AudioPredictor, 4>&, std::int32_t&,  \
-                                             unsigned, std::size_t, std::uint8_t*) noexcept;
+#define VM_AUDIO_RUN(C)                                                                       \
+  extern template void runAudio<C>(const std::uint8_t*, std::size_t,                          \
+                                   std::array<AudioPredictor, 4>&, std::int32_t&, unsigned, \
+                                   std::uint8_t*) noexcept;
 VM_AUDIO_RUN(1)
 VM_AUDIO_RUN(2)
 VM_AUDIO_RUN(3)

@@ -219,12 +219,12 @@ struct Case {
   bool mayStopShort = false;   // garbage: the data may run out before the size is reached
 };
 
-// Compares the decoder with the plain rule, entry by entry of one solid stream. Returns the number
-// of bytes compared.
-std::size_t expectSameAsPlain(const Case& c) {
+// Compares the decoder with the plain rule, entry by entry of one solid stream, with the parser on
+// the caller's thread and on its own. Returns the number of bytes compared.
+std::size_t expectSameAsPlain(const Case& c, Rar20Unpacker::ParseThread parseThread) {
   std::size_t compared = 0;
   Rar20Unpacker real;
-  EXPECT_TRUE(real.init());
+  EXPECT_TRUE(real.init(parseThread));
   PlainDecoder plain;
   for (std::size_t e = 0; e < c.entries.size(); ++e) {
     const Entry& entry = c.entries[e];
@@ -248,6 +248,10 @@ std::size_t expectSameAsPlain(const Case& c) {
     compared += n;
   }
   return compared;
+}
+std::size_t expectSameAsPlain(const Case& c) {
+  return expectSameAsPlain(c, Rar20Unpacker::ParseThread::Never) +
+         expectSameAsPlain(c, Rar20Unpacker::ParseThread::Always);
 }
 
 Case oneBlock(const char* name, unsigned channels, std::size_t n, Deltas kind, std::uint32_t seed) {
