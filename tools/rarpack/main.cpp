@@ -23,7 +23,7 @@
 
 #include "archive/media_archive.h"
 #include "rarpack/archive_writer.h"
-#include "rarpack/extract_pipeline.h"
+#include "rarpack/extract_stream.h"
 #include "rarpack/mapped_file.h"
 #include "rarpack/tree_writer.h"
 
@@ -234,9 +234,7 @@ int finish(int rc, unsigned failed, unsigned total)
 }
 
 // Ends the process without unwinding, once every file is closed and its result reported. The
-// mapped archive and the writer's chunks are left to the kernel's teardown at exit, which is
-// cheaper than unmapping them one region at a time (each munmap also flushes the writer
-// thread's core).
+// mapped archive is left to the kernel's teardown at exit, which is cheaper than unmapping it.
 [[noreturn]] void exitKeepingMappings(int code)
 {
     std::fflush(stdout);
@@ -254,12 +252,9 @@ int extractAll(const std::string& path, const std::string& target, const char* p
     vm::rarpack::TreeWriter tree;
     if (tree.open(target, error) != 0)
         return fail(error);
-    vm::rarpack::ExtractPipeline pipeline(tree);
-    if (!pipeline.ready())
-        return fail("out of memory");
-    const int rc = vm::MediaArchive::streamAll(blob, password, pipeline);
-    pipeline.finish();
-    exitKeepingMappings(finish(rc, pipeline.failed(), pipeline.total()));
+    vm::rarpack::ExtractStream stream(tree);
+    const int rc = vm::MediaArchive::streamAll(blob, password, stream);
+    exitKeepingMappings(finish(rc, stream.failed(), stream.total()));
 }
 
 // Checks every entry; the bytes are only counted by the CRC.
