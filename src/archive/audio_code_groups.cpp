@@ -1,6 +1,7 @@
 #include "archive/audio_code_groups.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace vm {
 namespace {
@@ -25,28 +26,87 @@ void singleCodes(const HuffmanTable& table, std::array<std::uint16_t, kSlots>& c
   std::fill(codes.begin() + slot, codes.end(), std::uint16_t{63});
 }
 
+// Where a group's codes end, in bits from its start: a byte per code, the first code's lowest.
+// Bytes past the count hold kNone, beyond any end even with a code's length added.
+constexpr std::uint64_t kOnes = 0x0101'0101'0101;
+constexpr std::uint64_t kNone = 0x70 * kOnes;
+constexpr std::uint64_t kHigh = 0x80 * kOnes;
+constexpr unsigned kMaxCodes = AudioCodeGroups::kMaxCodes;
+static_assert(kMaxCodes <= 6, "six bytes of symbols, of code ends");
+
+// One channel's scratch while its groups are built.
+struct Channel {
+  std::array<std::uint16_t, kSlots> single;
+  std::array<std::uint64_t, kSlots> ends;  // of the group in the same slot
+};
+
+// The group of a slot on one channel: its first code, then the group of the next channel at the
+// bits after that code, cut to the codes that end within kBits. The tail's slot is the bits after
+// the first code with zeros shifted in, as for the single codes, so it has more trailing zero bits
+// than the slot: built by falling count of trailing zeros, each group takes one step.
+struct Groups {
+  const std::uint16_t* single;
+  std::uint64_t* entries;
+  std::uint64_t* ends;
+  const std::uint64_t* tailEntries;  // the next channel's
+  const std::uint64_t* tailEnds;
+  const std::uint8_t* channelAfter;  // [n]: the channel n codes after this one's
+
+  void operator()(std::uint32_t slot) const noexcept {
+    const std::uint32_t code = single[slot];
+    const unsigned length = code & 63;
+    if (length > kBits) {
+      entries[slot] = 0;
+      ends[slot] = kNone;
+      return;
+    }
+    const std::uint32_t rest = (slot << length) & (kSlots - 1);
+    const std::uint64_t tail = tailEntries[rest];
+    const std::uint64_t tailEnd = tailEnds[rest] + length * kOnes;
+    // A byte's high bit stays set where a tail code ends past kBits; the sentinel keeps at most
+    // kMaxCodes - 1 tail codes. The lowest set bit is bit 8k + 7 for k tail codes kept.
+    const std::uint64_t over = (((tailEnd | kHigh) - (kBits + 1) * kOnes) & kHigh) |
+                               std::uint64_t{0x80} << 8 * (kMaxCodes - 1);
+    const unsigned at = static_cast<unsigned>(std::countr_zero(over)) & ~7u;
+    const std::uint64_t keep = (std::uint64_t{0x100} << at) - 1;  // bytes of the k + 1 codes
+    const std::uint64_t symbols = ((tail >> 8 & ~std::uint64_t{0xFF}) | code >> 6) & keep;
+    const std::uint64_t end = ((tailEnd << 8 | length) & keep) | (kNone & ~keep);
+    const unsigned n = at / 8 + 1;
+    ends[slot] = end;
+    entries[slot] = symbols << 16 | std::uint64_t{channelAfter[n]} << kBits | n << 6 |
+                    (end >> at & 0xFF);
+  }
+};
+
 }  // namespace
 
 void AudioCodeGroups::build(const std::array<HuffmanTable, 4>& md, unsigned channels) noexcept {
   channels = std::clamp(channels, 1u, 4u);
-  std::array<std::array<std::uint16_t, kSlots>, 4> single;
-  for (unsigned c = 0; c < channels; ++c) singleCodes(md[c], single[c]);
-
-  // The code after the first ones is looked up with their bits shifted out and zeros shifted in:
-  // its answer holds for every value of the unknown bits when its length fits the known ones.
-  for (unsigned first = 0; first < channels; ++first) {
-    std::uint64_t* out = entries_.data() + (first << kBits);
-    for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
-      std::uint64_t symbols = 0;
-      unsigned used = 0, n = 0, c = first;
-      for (; n < kMaxCodes; ++n) {
-        const std::uint32_t code = single[c][(slot << used) & (kSlots - 1)];
-        if (used + (code & 63) > kBits) break;
-        symbols |= std::uint64_t{code >> 6} << (8 * n);
-        used += code & 63;
-        c = c + 1 == channels ? 0 : c + 1;
-      }
-      out[slot] = symbols << 16 | std::uint64_t{c} << kBits | n << 6 | used;
+  std::array<std::uint8_t, 4 + kMaxCodes> after;
+  for (unsigned i = 0; i < after.size(); ++i) after[i] = static_cast<std::uint8_t>(i % channels);
+  std::array<Channel, 4> ch;  // 40 KiB of stack
+  std::array<Groups, 4> groups;
+  for (unsigned c = 0; c < channels; ++c) {
+    singleCodes(md[c], ch[c].single);
+    const unsigned next = after[c + 1];
+    Groups& g = groups[c];
+    g.single = ch[c].single.data();
+    g.entries = entries_.data() + (c << kBits);
+    g.ends = ch[c].ends.data();
+    g.tailEntries = entries_.data() + (next << kBits);
+    g.tailEnds = ch[next].ends.data();
+    g.channelAfter = after.data() + c;
+    g.entries[0] = 0;
+    g.ends[0] = kNone;
+  }
+  // Slot 0's tail is slot 0 of the next channel. From empty groups on, each round makes every
+  // slot-0 group right for one more code.
+  for (unsigned round = 0; round < kMaxCodes; ++round)
+    for (unsigned c = 0; c < channels; ++c) groups[c](0);
+  for (unsigned zeros = kBits; zeros-- > 0;) {
+    for (unsigned c = 0; c < channels; ++c) {
+      const Groups g = groups[c];
+      for (std::uint32_t slot = 1u << zeros; slot < kSlots; slot += 2u << zeros) g(slot);
     }
   }
 }

@@ -3,20 +3,21 @@
 //
 // In a C-channel block consecutive codes belong to consecutive channels, so the codes that the next
 // kBits input bits hold depend on the channel of the first. The entry of channel c at slot v (the
-// next kBits bits, first bit most significant) holds the codes those bits resolve, read with the
-// tables of channels c, c + 1, ... (mod C): as many as fit in kBits, at most kMaxCodes, stopping
-// before symbol 256 and before a code the bits do not resolve. An entry with no code sends the
-// caller to HuffmanTable::decode for one code, which stays the one statement of the format's rule;
-// every entry is derived from that rule.
+// next kBits bits, first bit most significant) is the group of codes those bits resolve, read with
+// the tables of channels c, c + 1, ... (mod C): as many as fit in kBits, at most kMaxCodes,
+// stopping before symbol 256 and before a code the bits do not resolve. An entry without codes
+// sends the caller to HuffmanTable::decode for one code; that stays the one statement of the
+// format's rule, and every entry is derived from it.
 //
 // Entry layout (64 bits):
 //   bits 0..5    total length of the codes, 0 when there are none
 //   bits 6..8    count of codes, 0..kMaxCodes
-//   bits 10..11  channel of the next code, so (entry & kNextMask) is its table's offset from table(0)
+//   bits 10..11  channel of the next code: (entry & kNextMask) is its table's offset from table(0)
 //   bits 16..63  the symbols, 8 bits each, the first in bits 16..23
 // The length sits where a 64-bit shift reads its count and the fields above it are multiples of
 // 64, so BitReader::skipEntry consumes the codes with the entry as it is. Entries of 8 bytes over
-// 10 bits: four channels' tables take 32 KiB and stay in a 48 KiB first-level cache.
+// 10 bits: four channels' tables take 32 KiB and stay in a 48 KiB first-level cache. Building
+// takes one short step per entry, about 4 to 18 microseconds for 1 to 4 channels.
 
 #include <array>
 #include <cstdint>

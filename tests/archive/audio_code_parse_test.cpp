@@ -2,17 +2,20 @@
 // position into the packed bytes, zeros past their end. For every length set and stream below,
 // every channel count, starting channel, start bit and limit, the parse must read the reference's
 // symbols, stop where its contract says, leave the reader where the reference is after those
-// codes, and write nothing past the slack.
+// codes, and write nothing past the slack. Its group tables are checked entry by entry as well:
+// a group shorter than it could be reads correctly, only slower.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "archive/audio_code_groups.h"
 #include "archive/audio_code_parse.h"
 #include "rarpack/huffman_builder.h"
 
@@ -225,6 +228,50 @@ TEST(AudioCodeParse, ReadsWhatOneCodeAtATimeReads) {
     }
   }
   EXPECT_GT(runs, 10000u);
+}
+
+// Every entry holds the codes its slot's bits resolve, the same whatever bits follow, and stops
+// only where a group must: kMaxCodes codes, symbol 256 or a code the bits do not resolve.
+TEST(AudioCodeParse, GroupsHoldEveryCodeTheirBitsResolve) {
+  constexpr unsigned kBits = AudioCodeGroups::kBits;
+  const auto groups = std::make_unique<AudioCodeGroups>();
+  for (const LengthCase& lc : lengthCases()) {
+    std::array<HuffmanTable, 4> md;
+    for (unsigned c = 0; c < 4; ++c) md[c].build(lc.lengths[c]);
+    for (unsigned channels = 1; channels <= 4; ++channels) {
+      groups->build(md, channels);
+      for (unsigned first = 0; first < channels; ++first) {
+        for (std::uint32_t slot = 0; slot < 1u << kBits; ++slot) {
+          const std::uint64_t e = groups->table(first)[slot];
+          const std::string where = lc.name + ", " + std::to_string(channels) + " ch from " +
+                                    std::to_string(first) + ", slot " + std::to_string(slot);
+          // The next code at bit `used` of the slot, with zeros or ones after its bits.
+          const auto code = [&](unsigned c, unsigned used, bool ones) {
+            const std::uint32_t bits = slot << (32 - kBits) | (ones ? ~0u >> kBits : 0);
+            return md[c].decode(bits << used >> 16);
+          };
+          unsigned used = 0, c = first;
+          for (unsigned i = 0; i < AudioCodeGroups::count(e); ++i) {
+            const HuffmanTable::Result r = code(c, used, false), r1 = code(c, used, true);
+            ASSERT_EQ(r.symbol, r1.symbol) << where;
+            ASSERT_EQ(r.length, r1.length) << where;
+            ASSERT_EQ(r.symbol, AudioCodeGroups::symbols(e) >> 8 * i & 0xFF) << where;
+            used += r.length;
+            ASSERT_LE(used, kBits) << where;
+            c = (c + 1) % channels;
+          }
+          ASSERT_EQ(AudioCodeGroups::length(e), used) << where;
+          if (AudioCodeGroups::count(e) > 0) {
+            ASSERT_EQ((e & AudioCodeGroups::kNextMask) >> kBits, c) << where;
+          }
+          if (AudioCodeGroups::count(e) < AudioCodeGroups::kMaxCodes) {
+            const HuffmanTable::Result r = code(c, used, false);
+            ASSERT_TRUE(r.symbol > 255 || used + r.length > kBits) << where;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
