@@ -17,8 +17,9 @@
 namespace vm {
 
 // The lookup tables of one audio table set, derived from its channels' Huffman tables; rebuilt at
-// every table switch. The Huffman tables stay the one statement of the format's rule: codes the
-// lookup does not answer are decoded by them.
+// every table switch. A lookup reads up to six codes (audio_code_groups.h). The Huffman tables
+// stay the one statement of the format's rule: codes the lookup does not answer are decoded by
+// them.
 class AudioCodeTables {
  public:
   // md[0..channels) are the channels' tables; they must outlive this object's use. channels is the
