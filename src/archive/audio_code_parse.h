@@ -10,23 +10,25 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/audio_codes.h"
+#include "archive/audio_code_groups.h"
 #include "archive/bit_reader.h"
 #include "archive/huffman_table.h"
 
 namespace vm {
 
 // The lookup tables of one audio table set, derived from its channels' Huffman tables; rebuilt at
-// every table switch. The Huffman tables stay the one statement of the format's rule: codes the
-// lookup does not answer are decoded by them.
+// every table switch. A lookup reads up to six codes (audio_code_groups.h). The Huffman tables
+// stay the one statement of the format's rule: codes the lookup does not answer are decoded by
+// them.
 class AudioCodeTables {
  public:
-  // md[0..channels) are the channels' tables; they must outlive this object's use.
+  // md[0..channels) are the channels' tables; they must outlive this object's use. channels is the
+  // C that parseAudioCodes is called with.
   void build(const std::array<HuffmanTable, 4>& md, unsigned channels) noexcept;
 
  private:
   friend struct AudioCodeParser;
-  std::array<AudioCodeTable, 4> codes_{};
+  AudioCodeGroups groups_;
   const std::array<HuffmanTable, 4>* md_ = nullptr;
 };
 
@@ -35,7 +37,8 @@ struct AudioCodeRun {
   bool tableSwitch = false;  // stopped after consuming symbol 256, the code after the count read
 };
 
-// Bytes parseAudioCodes may write past out[limit - 1].
+// Bytes parseAudioCodes may write past out[limit - 1]. Codes are stored several at a time, so bytes
+// past the last code read may be overwritten up to there.
 inline constexpr std::size_t kAudioCodeSlack = 8;
 
 // Reads up to limit codes of a C-channel block (C = 1..4) whose next code belongs to channel
