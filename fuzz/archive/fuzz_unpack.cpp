@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes straight to the RAR 2.0 decoder, past the container and its CRC check.
 // The first four bytes choose the unpacked size (up to 256 KiB), whether there is an output buffer
-// and whether the parser runs on its own thread; the rest is decoded as one entry and then, split
-// in two, as a non-solid entry followed by a solid one.
+// and whether the parser runs on its own thread (then with a scout sent out every few hundred
+// bytes); the rest is decoded as one entry and then, split in two, as a non-solid entry followed
+// by a solid one.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t n) 
   using Use = vm::Rar20Unpacker::ParseThread;
   const auto make = [](Use use) {
     auto* u = new vm::Rar20Unpacker;
-    return u->init(use) ? u : nullptr;
+    return u->init(use, vm::ScoutPlan{256, 64}) ? u : nullptr;
   };
   static vm::Rar20Unpacker* const inlined = make(Use::Never);
   static vm::Rar20Unpacker* const ahead = make(Use::Always);

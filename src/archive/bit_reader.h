@@ -20,7 +20,20 @@ namespace vm {
 class BitReader {
  public:
   explicit BitReader(std::span<const std::uint8_t> data) noexcept
-      : data_(data.data()), size_(data.size()) {}
+      : data_(data.data()), size_(data.size()), fastEnd_(data.size()) {}
+
+  // Makes refillFast fail within 8 bytes of byte end (clamped to the data), so that a fast loop
+  // stops there; refillSlow still reads on to the data's end.
+  void limitFast(std::size_t end) noexcept { fastEnd_ = end < size_ ? end : size_; }
+
+  // Continues at bit position bit of the data.
+  void seek(std::uint64_t bit) noexcept {
+    next_ = static_cast<std::size_t>(bit / 8);
+    buf_ = 0;
+    count_ = 0;
+    refillSlow();
+    skip(static_cast<unsigned>(bit % 8));
+  }
 
   // Afterwards at least 56 bits are buffered.
   void refill() noexcept {
@@ -29,7 +42,7 @@ class BitReader {
 
   // One unaligned 8-byte load; false (nothing done) within 8 bytes of the end of the data.
   bool refillFast() noexcept {
-    if (next_ + 8 > size_) return false;
+    if (next_ + 8 > fastEnd_) return false;
     std::uint64_t w;
     std::memcpy(&w, data_ + next_, 8);
     if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
@@ -82,10 +95,12 @@ class BitReader {
   // Bits consumed since the start, counting zero bits read past the end.
   std::uint64_t consumedBits() const noexcept { return std::uint64_t{next_} * 8 - (count_ & 63); }
   std::size_t size() const noexcept { return size_; }
+  std::span<const std::uint8_t> data() const noexcept { return {data_, size_}; }
 
  private:
   const std::uint8_t* data_;
   std::size_t size_;
+  std::size_t fastEnd_;    // refillFast reads no further than this
   std::size_t next_ = 0;   // index of the next byte to load (may run past size_)
   std::uint64_t buf_ = 0;
   unsigned count_ = 0;     // valid bits at the top of buf_, in the low six bits

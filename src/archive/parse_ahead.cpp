@@ -12,10 +12,14 @@ ParseAhead::~ParseAhead() {
   thread_.join();
 }
 
-bool ParseAhead::start(Rar20Parser& parser) noexcept {
+bool ParseAhead::start(Rar20Parser& parser, const ScoutPlan& plan) noexcept {
   parser_ = &parser;
-  blocks_.reset(new (std::nothrow) CommandBlock[kBlocks]);
+  plan_ = plan;
+  // Untouched pages cost nothing: the scout's blocks only when it sets out.
+  blocks_.reset(new (std::nothrow) CommandBlock[kBlocks + kScoutBlocks]);
   if (blocks_ == nullptr) return false;
+  for (std::uint32_t i = 0; i < kScoutBlocks; ++i) scoutFree_[i] = &blocks_[kBlocks + i];
+  scoutFreeCount_ = kScoutBlocks;
   try {
     thread_ = std::thread([this] { parseJobs(); });
   } catch (const std::system_error&) {
@@ -23,6 +27,8 @@ bool ParseAhead::start(Rar20Parser& parser) noexcept {
   }
   return true;
 }
+
+// The caller's thread ------------------------------------------------------------------------
 
 void ParseAhead::run(std::span<const std::uint8_t> packed, std::uint32_t unpackedSize, bool solid,
                      UnpackWindow& window) noexcept {
@@ -32,15 +38,74 @@ void ParseAhead::run(std::span<const std::uint8_t> packed, std::uint32_t unpacke
 
   std::uint32_t n = done_.load(std::memory_order_relaxed);
   for (;;) {
-    callerBell_.wait([&] { return filled_.load(std::memory_order_acquire) != n; });
-    const CommandBlock& b = block(n);
-    window.execute(b);
-    const bool last = b.last;
-    done_.store(++n, std::memory_order_release);
-    parserBell_.ring();
-    if (last) return;
+    tendScout();
+    if (filled_.load(std::memory_order_acquire) != n) {
+      CommandBlock* const b = queue_[n % kQueue];
+      window.execute(*b);
+      const bool last = b->last;
+      if (b < &blocks_[kBlocks]) {
+        parserFreed_.store(parserFreed_.load(std::memory_order_relaxed) + 1,
+                           std::memory_order_release);
+      } else {
+        scoutFree_[scoutFreeCount_++] = b;
+      }
+      done_.store(++n, std::memory_order_release);
+      parserBell_.ring();
+      if (last) {
+        tendScout();  // the parser let its last scout go before this block
+        return;
+      }
+      continue;
+    }
+    if (scouting_) {
+      if (!scout_.work(kScoutBudget)) {
+        scout_.end();
+        scouting_ = false;
+      }
+      continue;
+    }
+    callerBell_.wait([&] { return filled_.load(std::memory_order_acquire) != n || scoutCalls(); });
   }
 }
+
+bool ParseAhead::scoutCalls() const noexcept {
+  const std::uint32_t posted = scoutPosted_.load(std::memory_order_acquire);
+  const std::uint32_t asked = haltAsked_.load(std::memory_order_acquire);
+  return scoutSettled_.load(std::memory_order_acquire) != settledSeen_ ||
+         (posted != scoutBegun_ && (scoutFreeCount_ >= kScoutStartBlocks || asked == posted)) ||
+         asked != scoutHalted_.load(std::memory_order_relaxed);
+}
+
+void ParseAhead::tendScout() noexcept {
+  // Outing k is settled before outing k + 1 is posted, but the two may be seen in either order.
+  const std::uint32_t settled = scoutSettled_.load(std::memory_order_acquire);
+  if (settled != settledSeen_) {
+    const std::span<CommandBlock* const> filled = scout_.blocks();
+    for (std::size_t i = 0; i < filled.size() && i < settleFirst_; ++i)
+      scoutFree_[scoutFreeCount_++] = filled[i];
+    for (CommandBlock* b : scout_.untouched()) scoutFree_[scoutFreeCount_++] = b;
+    settledSeen_ = settled;
+  }
+  // An outing waits for blocks to come back from the queue, unless the parser wants it over.
+  const std::uint32_t posted = scoutPosted_.load(std::memory_order_acquire);
+  const std::uint32_t asked = haltAsked_.load(std::memory_order_acquire);
+  if (posted != scoutBegun_ && settledSeen_ == scoutBegun_ &&
+      (scoutFreeCount_ >= kScoutStartBlocks || asked == posted)) {
+    scout_.begin(scoutJob_.packed, scoutJob_.from, scoutJob_.until,
+                 std::span(scoutFree_.data(), scoutFreeCount_));
+    scoutFreeCount_ = 0;
+    scoutBegun_ = posted;
+    scouting_ = true;
+  }
+  if (asked != scoutHalted_.load(std::memory_order_relaxed) && asked == scoutBegun_) {
+    if (scouting_) scout_.end();
+    scouting_ = false;
+    scoutHalted_.store(asked, std::memory_order_release);
+    parserBell_.ring();
+  }
+}
+
+// The parser's thread ------------------------------------------------------------------------
 
 void ParseAhead::parseJobs() noexcept {
   std::uint32_t taken = 0;
@@ -52,22 +117,50 @@ void ParseAhead::parseJobs() noexcept {
     if (stop_.load(std::memory_order_acquire)) return;
     ++taken;
     const Job job = job_;
-    parser_->parse(job.packed, job.unpackedSize, job.solid, *this, kFirstBlockBytes);
+    parser_->parse(job.packed, job.unpackedSize, job.solid, *this, kFirstBlockBytes, this);
   }
 }
 
+void ParseAhead::queue(CommandBlock& block) noexcept {
+  queue_[nextFill_ % kQueue] = &block;
+  filled_.store(++nextFill_, std::memory_order_release);
+  callerBell_.ring();
+}
+
 CommandBlock& ParseAhead::open() noexcept {
-  // A slot is free once the caller has carried out the block that last used it.
-  parserBell_.wait(
-      [&] { return nextFill_ - done_.load(std::memory_order_acquire) < kBlocks; });
-  return block(nextFill_);
+  // The parser's blocks come back in the order they were queued.
+  parserBell_.wait([&] {
+    return parserTaken_ - parserFreed_.load(std::memory_order_acquire) < kBlocks;
+  });
+  return blocks_[parserTaken_++ % kBlocks];
 }
 
 CommandBlock& ParseAhead::submit(CommandBlock& filled) noexcept {
-  filled_.store(++nextFill_, std::memory_order_release);
-  callerBell_.ring();
+  queue(filled);
   if (filled.last) return filled;  // not filled again: the job is over
   return open();
+}
+
+void ParseAhead::post(std::span<const std::uint8_t> packed, std::uint64_t from,
+                      std::size_t until) noexcept {
+  scoutJob_ = {packed, from, until};
+  scoutPosted_.fetch_add(1, std::memory_order_release);
+  callerBell_.ring();
+}
+
+void ParseAhead::halt() noexcept {
+  const std::uint32_t outing = scoutPosted_.load(std::memory_order_relaxed);
+  haltAsked_.store(outing, std::memory_order_release);
+  callerBell_.ring();
+  parserBell_.wait([&] { return scoutHalted_.load(std::memory_order_acquire) == outing; });
+}
+
+void ParseAhead::settle(std::size_t first) noexcept {
+  const std::span<CommandBlock* const> filled = scout_.blocks();
+  for (std::size_t i = first; i < filled.size(); ++i) queue(*filled[i]);
+  settleFirst_ = first;
+  scoutSettled_.fetch_add(1, std::memory_order_release);
+  callerBell_.ring();
 }
 
 }  // namespace vm

@@ -2,115 +2,35 @@
 
 #include <algorithm>
 
-#include "archive/rar20_tables.h"
 
 namespace vm {
 namespace {
-
-using rar20::kDistanceBase;
-using rar20::kDistanceBits;
-using rar20::kLengthBase;
-using rar20::kLengthBits;
-using rar20::kShortDistanceBase;
-using rar20::kShortDistanceBits;
 
 // Alphabets of one LZ table set, in transmission order.
 constexpr std::size_t kLdSize = 298, kDdSize = 48, kRdSize = 28, kBdSize = 19;
 constexpr std::size_t kLzTableSize = kLdSize + kDdSize + kRdSize;  // 374
 constexpr std::size_t kAudioTableSize = 257;                        // 256 deltas + table switch
 
-// Longest output of one LZ step: a match of 224 + 31 + 2 + 3 bytes.
-constexpr std::int64_t kMaxStep = 260;
+// The scout stops this far before the data's end, so that the parser finds the entry's end itself.
+constexpr std::size_t kScoutTail = 64;
+// While meeting the scout, the parser looks for a common step boundary after about this much
+// output at a time.
+constexpr std::int64_t kMeetStride = 256;
+// The parser gives up a meeting this far past the scout's start: the codes have not fallen into
+// step within the scout's records, or the scout never got going...
+constexpr std::uint64_t kGiveUpBits = std::uint64_t{1} << 17;
+// ...or this far past the scout's last record while it is still recording: it lags behind.
+constexpr std::uint64_t kBehindBits = 4096;
 
 static_assert(kAudioCodeSlack <= CommandBlock::kByteSlack);
 
 }  // namespace
 
-// The block being filled: bytes [0, byteCount) of its store are taken, those from mark on by no
-// command yet (literals that the next command will take first).
-struct Rar20Parser::Emitter {
-  // A step of the careful path takes at most one byte and two commands (a match and the literal
-  // run before it); a fast LZ run needs room for a few commands beyond its last full step.
-  static constexpr std::uint32_t kReserveBytes = 8;
-  static constexpr std::uint32_t kReserveCommands = 2 * kMaxStep;
-
-  Emitter(CommandSink& s, std::uint32_t firstBlockBytes) noexcept
-      : sink(s), target(std::clamp<std::uint32_t>(firstBlockBytes, 1, CommandBlock::kByteCapacity)) {
-    start(sink.open());
-  }
-
-  void start(CommandBlock& b) noexcept {
-    block = &b;
-    byteCount = mark = commandCount = 0;
-    blockStart = out;
-  }
-  std::uint32_t bytesLeft() const noexcept { return CommandBlock::kByteCapacity - byteCount; }
-  std::uint32_t commandsLeft() const noexcept { return CommandBlock::kCommandCapacity - commandCount; }
-  std::uint64_t targetLeft() const noexcept { return blockStart + target - out; }  // when not full()
-
-  bool full() const noexcept {
-    return bytesLeft() < kReserveBytes || commandsLeft() < kReserveCommands ||
-           out - blockStart >= target;
-  }
-  // Output a fast LZ run may reach before its last step: that step may add three literals or one
-  // match of up to kMaxStep bytes, and its commands must leave one for the closing literal run.
-  std::int64_t lzRoom() const noexcept {
-    return std::min<std::int64_t>({std::int64_t{bytesLeft()} - 3,
-                                   2 * (std::int64_t{commandsLeft()} - 1) - kMaxStep,
-                                   static_cast<std::int64_t>(targetLeft())});
-  }
-  // Bytes an audio run may take.
-  std::uint32_t audioRoom() const noexcept {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytesLeft(), targetLeft()));
-  }
-
-  void closeLiterals() noexcept {
-    if (byteCount == mark) return;
-    block->commands[commandCount++] = CommandBlock::lz(byteCount - mark, 0, 0);
-    mark = byteCount;
-  }
-  void literal(std::uint32_t symbol) noexcept {
-    block->bytes[byteCount++] = static_cast<std::uint8_t>(symbol);
-    ++out;
-  }
-  void match(std::uint32_t length, std::uint32_t distance) noexcept {
-    block->commands[commandCount++] = CommandBlock::lz(byteCount - mark, length, distance);
-    mark = byteCount;
-    out += length;
-  }
-  // count coded deltas just written at byteCount, after closeLiterals().
-  void audio(std::uint32_t count, unsigned channels, unsigned first) noexcept {
-    block->commands[commandCount++] = CommandBlock::audio(count, channels, first);
-    byteCount += count;
-    mark = byteCount;
-    out += count;
-  }
-
-  void submit(bool last) noexcept {
-    closeLiterals();
-    block->commandCount = commandCount;
-    block->last = last;
-    if (last) {
-      sink.submit(*block);
-      return;
-    }
-    start(sink.submit(*block));
-    target = std::min(2 * target, CommandBlock::kByteCapacity);
-  }
-
-  CommandSink& sink;
-  CommandBlock* block = nullptr;
-  std::uint32_t byteCount = 0, mark = 0, commandCount = 0;
-  std::uint64_t out = 0;         // output bytes the entry's commands stand for so far
-  std::uint64_t blockStart = 0;  // out when the block was opened
-  std::uint32_t target;          // output after which the block is handed on
-};
-
 Rar20Parser::Rar20Parser() noexcept {
   const std::array<std::uint8_t, kLdSize> none{};
-  ld_.build(none);
-  dd_.build(std::span(none).first(kDdSize));
-  rd_.build(std::span(none).first(kRdSize));
+  lz_.ld.build(none);
+  lz_.dd.build(std::span(none).first(kDdSize));
+  lz_.rd.build(std::span(none).first(kRdSize));
   bd_.build(std::span(none).first(kBdSize));
   for (auto& t : md_) t.build(std::span(none).first(kAudioTableSize));
   audioCodes_.build(md_, 4);
@@ -170,105 +90,102 @@ BitReader Rar20Parser::readTables(BitReader in) noexcept {
       md_[c].build(all.subspan(c * kAudioTableSize, kAudioTableSize));
     audioCodes_.build(md_, channels_);
   } else {
-    ld_.build(all.subspan(0, kLdSize));
-    dd_.build(all.subspan(kLdSize, kDdSize));
-    rd_.build(all.subspan(kLdSize + kDdSize, kRdSize));
+    lz_.ld.build(all.subspan(0, kLdSize));
+    lz_.dd.build(all.subspan(kLdSize, kDdSize));
+    lz_.rd.build(all.subspan(kLdSize + kDdSize, kRdSize));
   }
   // Entries beyond this set keep their earlier values.
   std::copy_n(lengths.begin(), size, prevLengths_.begin());
   return in;
 }
 
-[[gnu::always_inline]] inline Rar20Parser::Match Rar20Parser::decodeMatch(
-    BitReader& in, std::uint32_t symbol, LzHistory& h) noexcept {
-  Match m;
-  if (symbol >= 270) {
-    const std::uint32_t n = symbol - 270;
-    m.length = kLengthBase[n] + 3 + in.take(kLengthBits[n]);
-    const std::uint32_t d = dd_.decodeEntry(in.bits());
-    in.skipEntry(d);
-    const std::uint32_t slot = HuffmanTable::entrySymbol(d);
-    m.distance = kDistanceBase[slot] + 1 + in.take(kDistanceBits[slot]);
-    m.length += (m.distance >= 0x2000) + (m.distance >= 0x40000);
-  } else if (symbol == 256) {
-    m = {h.lastLength, h.lastDist};
-  } else if (symbol < 261) {
-    m.distance = h.oldDist[(h.oldDistIndex - (symbol - 256)) & 3];
-    const std::uint32_t l = rd_.decodeEntry(in.bits());
-    in.skipEntry(l);
-    const std::uint32_t slot = HuffmanTable::entrySymbol(l);
-    m.length = kLengthBase[slot] + 2 + in.take(kLengthBits[slot]);
-    m.length += (m.distance >= 0x101) + (m.distance >= 0x2000) + (m.distance >= 0x40000);
-  } else {
-    const std::uint32_t n = symbol - 261;
-    m = {2, kShortDistanceBase[n] + 1 + in.take(kShortDistanceBits[n])};
-  }
-  h.lastDist = m.distance;
-  h.oldDist[h.oldDistIndex++ & 3] = m.distance;
-  h.lastLength = m.length;
-  return m;
+void Rar20Parser::postScout(ScoutTrip& trip, BitReader& in) noexcept {
+  const std::size_t at = static_cast<std::size_t>(in.consumedBits() / 8);
+  const ScoutPlan& plan = trip.link->plan();
+  const std::size_t until = in.size() > kScoutTail ? in.size() - kScoutTail : 0;
+  if (at + plan.lead + plan.minRun > until) return;
+  const std::size_t from = at + plan.lead;
+  trip.link->scout().prepare(lz_);
+  trip.link->post(in.data(), std::uint64_t{from} * 8, until);
+  trip.out = true;
+  trip.meeting = false;
+  trip.origin = std::uint64_t{from} * 8;
+  trip.seen = 0;
+  // The fast loops stop short of the scout's start, where the meeting begins.
+  in.limitFast(from);
 }
 
-[[gnu::always_inline]] inline BitReader Rar20Parser::lzRun(BitReader in, Emitter& e,
-                                                           std::uint64_t end,
-                                                           LzHistory& history) noexcept {
-  // Locals the compiler keeps in registers across the byte stores. A literal only advances i; a
-  // match lowers the stop instead of moving i, so one compare bounds the output either way.
-  std::uint8_t* const bytes = e.block->bytes;
-  std::uint64_t* const commands = e.block->commands;
-  std::uint32_t i = e.byteCount, mark = e.mark, n = e.commandCount;
-  const std::int64_t start = std::int64_t{i} + static_cast<std::int64_t>(end - e.out);
-  std::int64_t stop = start;
-  // Entries below this are literals.
-  constexpr std::uint32_t kFirstNonLiteral = 256u << 6;
-  while (i < stop && in.refillFast()) {
-    std::uint32_t c = ld_.decodeEntry(in.bits());
-    if (c < kFirstNonLiteral) {
-      // A refill leaves 56 bits and a code takes at most 15: room for three literals, but not
-      // for a match after one.
-      in.skipEntry(c);
-      bytes[i++] = static_cast<std::uint8_t>(HuffmanTable::entrySymbol(c));
-      c = ld_.decodeEntry(in.bits());
-      if (c >= kFirstNonLiteral) continue;
-      in.skipEntry(c);
-      bytes[i++] = static_cast<std::uint8_t>(HuffmanTable::entrySymbol(c));
-      c = ld_.decodeEntry(in.bits());
-      if (c >= kFirstNonLiteral) continue;
-      in.skipEntry(c);
-      bytes[i++] = static_cast<std::uint8_t>(HuffmanTable::entrySymbol(c));
-      continue;
+void Rar20Parser::dropScout(ScoutTrip& trip, BitReader& in) noexcept {
+  trip.link->halt();
+  trip.link->settle(ScoutLink::kNone);
+  trip.out = false;
+  trip.meeting = false;
+  in.limitFast(in.size());
+}
+
+void Rar20Parser::meetScout(ScoutTrip& trip, BitReader& in, BlockWriter& e, LzHistory& history,
+                            std::int64_t& remaining) noexcept {
+  LzScout& scout = trip.link->scout();
+  const std::uint64_t at = in.consumedBits();
+  if (at < trip.origin) return;
+  const std::uint64_t offset = at - trip.origin;
+  const std::span<const StepMark> records = scout.records();
+  const auto next = std::lower_bound(records.begin() + static_cast<std::ptrdiff_t>(trip.seen),
+                                     records.end(), offset,
+                                     [](const StepMark& m, std::uint64_t o) { return m.bit < o; });
+  trip.seen = static_cast<std::size_t>(next - records.begin());
+  if (next != records.end() && next->bit == offset) {
+    // A step boundary of both: from here on the scout read what the parser would.
+    const StepMark meeting = *next;
+    trip.link->halt();
+    e.submit(false);
+    const LzScout::Adoption a = scout.adopt(meeting, history);
+    // Steps past the entry's end are the parser's to find; such a trip is given up.
+    const bool fits = static_cast<std::int64_t>(a.output) <= remaining;
+    trip.link->settle(fits ? a.firstBlock : ScoutLink::kNone);
+    trip.out = false;
+    trip.meeting = false;
+    if (fits) {
+      ++adoptions_;
+      remaining -= static_cast<std::int64_t>(a.output);
+      e.advance(a.output);
+      history = a.history;
+      in.seek(scout.endBit());
     }
-    const std::uint32_t symbol = HuffmanTable::entrySymbol(c);
-    if (symbol == 269) break;  // the tables change: left to the caller
-    in.skipEntry(c);
-    const Match m = decodeMatch(in, symbol, history);
-    commands[n++] = CommandBlock::lz(i - mark, m.length, m.distance);
-    mark = i;
-    stop -= m.length;
+    return;
   }
-  e.out += static_cast<std::uint64_t>(std::int64_t{i} - e.byteCount + (start - stop));
-  e.byteCount = i;
-  e.mark = mark;
-  e.commandCount = n;
-  return in;
+  // Past every boundary the scout recorded: it is done recording, or lags behind the parser and
+  // will not catch up. Or so far past its start that the codes will not fall into step.
+  const bool passed = next == records.end() &&
+                      (!scout.recording() || records.empty() ||
+                       offset > records.back().bit + kBehindBits);
+  if (passed || offset > kGiveUpBits) dropScout(trip, in);
 }
 
 void Rar20Parser::parse(std::span<const std::uint8_t> packed, std::uint32_t unpackedSize,
-                        bool solid, CommandSink& out, std::uint32_t firstBlockBytes) noexcept {
+                        bool solid, CommandSink& out, std::uint32_t firstBlockBytes,
+                        ScoutLink* scout) noexcept {
   BitReader in(packed);
   const std::uint64_t bitBudget = (std::uint64_t{packed.size()} + kOverreadBytes) * 8;
   in.refill();
   if (!solid) in = readTables(in);
 
-  Emitter e(out, firstBlockBytes);
+  BlockWriter e(out, firstBlockBytes);
   // Steps run while remaining >= 0, i.e. while the output is short of the entry's size.
   std::int64_t remaining = std::int64_t{unpackedSize} - 1;
   // The match history in a local: block stores are byte stores, which may alias any member.
   LzHistory history = history_;
+  ScoutTrip trip{scout};
 
   while (remaining >= 0) {
     if (e.full()) e.submit(false);
     if (!in.refillFast()) {
+      if (trip.out && !trip.meeting) {
+        // Short of the scout's start: from here on the parser looks for it between runs.
+        trip.meeting = true;
+        in.limitFast(in.size());
+        continue;
+      }
       if (in.consumedBits() > bitBudget) break;  // the data ran out long ago
       in.refillSlow();
     }
@@ -277,7 +194,7 @@ void Rar20Parser::parse(std::span<const std::uint8_t> packed, std::uint32_t unpa
       e.closeLiterals();
       const auto limit =
           static_cast<std::size_t>(std::min<std::int64_t>(remaining + 1, e.audioRoom()));
-      std::uint8_t* const to = e.block->bytes + e.byteCount;
+      std::uint8_t* const to = e.free();
       AudioCodeRun run;
       switch (channels_) {
         case 1: run = parseAudioCodes<1>(in, audioCodes_, curChannel_, limit, to); break;
@@ -310,32 +227,27 @@ void Rar20Parser::parse(std::span<const std::uint8_t> packed, std::uint32_t unpa
       continue;
     }
 
+    if (trip.link != nullptr && !trip.out) postScout(trip, in);
+
     // A run of steps free of these checks while every step starts before the end of the entry (an
     // iteration of the run may take three literals, so it starts two bytes before) and fits the
-    // block.
-    const std::int64_t room = std::min(remaining - 1, e.lzRoom());
-    if (room > 0) {
-      const std::uint64_t before = e.out;
-      in = lzRun(in, e, e.out + static_cast<std::uint64_t>(room), history);
-      remaining -= static_cast<std::int64_t>(e.out - before);
-      if (e.out != before) continue;
-      // Nothing parsed (a table switch comes next): the one step below runs on this iteration's
-      // checks.
-    }
-
-    const HuffmanTable::Result r = ld_.decode(in.peek16());
-    in.skip(r.length);
-    if (r.symbol < 256) {
-      e.literal(r.symbol);
-      --remaining;
-    } else if (r.symbol == 269) {
+    // block. While meeting the scout, short runs, each ending on a step boundary to look for.
+    std::int64_t room = std::min(remaining - 1, e.lzRoom());
+    if (trip.meeting) room = std::min<std::int64_t>(room, kMeetStride);
+    const std::uint64_t before = e.out();
+    const std::uint64_t bitsBefore = in.consumedBits();
+    if (room > 0) in = lzRun(in, e, e.out() + static_cast<std::uint64_t>(room), history, lz_);
+    // Nothing read (a table switch comes next, or the entry's end is near): the one step below
+    // runs on this iteration's checks.
+    if (in.consumedBits() == bitsBefore &&
+        lzStep(in, e, history, lz_) == LzStep::TableSwitch) {
+      if (trip.out) dropScout(trip, in);  // its tables are stale
       in = readTables(in);
-    } else {
-      const Match m = decodeMatch(in, r.symbol, history);
-      e.match(m.length, m.distance);
-      remaining -= m.length;
     }
+    remaining -= static_cast<std::int64_t>(e.out() - before);
+    if (trip.meeting && trip.out) meetScout(trip, in, e, history, remaining);
   }
+  if (trip.out) dropScout(trip, in);
   history_ = history;
 
   // Read ahead the table switch that ends this entry, so the next solid entry starts on the right
@@ -343,7 +255,7 @@ void Rar20Parser::parse(std::span<const std::uint8_t> packed, std::uint32_t unpa
   if (packed.size() >= in.consumedBits() / 8 + 5) {
     in.refill();
     const HuffmanTable::Result r =
-        audio_ ? md_[curChannel_].decode(in.peek16()) : ld_.decode(in.peek16());
+        audio_ ? md_[curChannel_].decode(in.peek16()) : lz_.ld.decode(in.peek16());
     in.skip(r.length);
     if (r.symbol == (audio_ ? 256u : 269u)) in = readTables(in);
   }

@@ -16,6 +16,8 @@
 #include "archive/audio_code_parse.h"
 #include "archive/bit_reader.h"
 #include "archive/huffman_table.h"
+#include "archive/lz_scout.h"
+#include "archive/lz_steps.h"
 #include "archive/unpack_commands.h"
 
 namespace vm {
@@ -31,6 +33,9 @@ class Rar20Parser {
   // Forgets what a solid stream carries; a non-solid entry starts from here.
   void reset() noexcept;
 
+  // Times the scout's steps were adopted, since construction: for tests and diagnostics.
+  std::uint32_t adoptions() const noexcept { return adoptions_; }
+
   // Parses one entry into blocks for out. A non-solid entry opens with its table set; a solid one
   // continues this parser's state. Stops once the commands stand for unpackedSize bytes (a last
   // match may overshoot: the window refuses such an entry) or the data have run out, then reads
@@ -38,35 +43,37 @@ class Rar20Parser {
   // The entry's first block is handed on after about firstBlockBytes of output, each later one
   // after twice as many as the one before, up to a block's capacity: a consumer on another thread
   // starts early, and then takes blocks seldom.
+  //
+  // With a scout (lz_scout.h), long LZ stretches are parsed by both: the scout sets out some way
+  // ahead, and its steps are adopted where the parser meets them.
   void parse(std::span<const std::uint8_t> packed, std::uint32_t unpackedSize, bool solid,
-             CommandSink& out, std::uint32_t firstBlockBytes) noexcept;
+             CommandSink& out, std::uint32_t firstBlockBytes, ScoutLink* scout = nullptr) noexcept;
 
  private:
-  struct Emitter;
+  // The scout's outing, if one is under way.
+  struct ScoutTrip {
+    ScoutLink* link = nullptr;
+    bool out = false;
+    bool meeting = false;     // the parser has reached the scout's start: looking for a common step
+    std::uint64_t origin = 0;  // the scout's start, in bits
+    std::size_t seen = 0;      // records before this one lie behind the parser
+  };
 
-  // The last four distances, the last match and where the next distance goes.
-  struct LzHistory {
-    std::array<std::uint32_t, 4> oldDist{};
-    std::uint32_t oldDistIndex = 0;  // counts up without bound; used modulo 4
-    std::uint32_t lastDist = 0;
-    std::uint32_t lastLength = 0;
-  };
-  struct Match {
-    std::uint32_t length = 0;
-    std::uint32_t distance = 0;
-  };
+  // Sends the scout ahead of in when enough data are left for it to be worth the trip.
+  void postScout(ScoutTrip& trip, BitReader& in) noexcept;
+  // At a step boundary of the parser's past the scout's start: if the scout passed it too, adopts
+  // the scout's steps and moves the reader past them; gives the trip up once the scout's records
+  // lie behind.
+  void meetScout(ScoutTrip& trip, BitReader& in, BlockWriter& e, LzHistory& history,
+                 std::int64_t& remaining) noexcept;
+  void dropScout(ScoutTrip& trip, BitReader& in) noexcept;
 
   // Takes and returns the reader by value so the parse loop's reader never has its address taken
   // and stays in registers across the block stores.
   BitReader readTables(BitReader in) noexcept;
-  // The rest of a match symbol after its code (>= 256, not 269): extra bits, the distance code, the
-  // history; needs a refilled reader. Updates the history as the format does.
-  Match decodeMatch(BitReader& in, std::uint32_t symbol, LzHistory& history) noexcept;
-  // LZ steps while the output count is below end and the input holds 8 more bytes; stops before a
-  // table switch. Literals go to e's store, matches become commands.
-  BitReader lzRun(BitReader in, Emitter& e, std::uint64_t end, LzHistory& history) noexcept;
 
-  HuffmanTable ld_, dd_, rd_, bd_;
+  LzTables lz_;
+  HuffmanTable bd_;
   std::array<HuffmanTable, 4> md_;
   AudioCodeTables audioCodes_;
   std::array<std::uint8_t, 4 * 257> prevLengths_{};
@@ -75,6 +82,7 @@ class Rar20Parser {
   std::uint32_t channels_ = 1;
   std::uint32_t curChannel_ = 0;
   LzHistory history_;
+  std::uint32_t adoptions_ = 0;
 };
 
 }  // namespace vm

@@ -25,8 +25,9 @@ class Rar20Unpacker::InlineSteps final : public CommandSink {
 Rar20Unpacker::Rar20Unpacker() noexcept = default;
 Rar20Unpacker::~Rar20Unpacker() = default;
 
-bool Rar20Unpacker::init(ParseThread use) noexcept {
+bool Rar20Unpacker::init(ParseThread use, const ScoutPlan& plan) noexcept {
   use_ = use;
+  plan_ = plan;
   if (use_ == ParseThread::ForLargeEntries && std::thread::hardware_concurrency() < 2)
     use_ = ParseThread::Never;
   // Untouched pages of the block cost nothing.
@@ -39,7 +40,7 @@ bool Rar20Unpacker::parseAhead(std::size_t packedSize) noexcept {
   if (use_ == ParseThread::ForLargeEntries && packedSize < kParseAheadBytes) return false;
   if (ahead_ == nullptr) {
     ahead_.reset(new (std::nothrow) ParseAhead);
-    if (ahead_ == nullptr || !ahead_->start(parser_)) {
+    if (ahead_ == nullptr || !ahead_->start(parser_, plan_)) {
       ahead_.reset();
       aheadFailed_ = true;
       return false;

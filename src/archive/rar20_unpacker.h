@@ -53,7 +53,8 @@ class Rar20Unpacker {
 
   // Allocates the window. False when memory is short; unpack must not be called then. The thread
   // starts with the first entry that uses it; without it the entry decodes on the caller's thread.
-  bool init(ParseThread use = ParseThread::ForLargeEntries) noexcept;
+  // With the thread, the caller's thread scouts as plan says (tests send it out often).
+  bool init(ParseThread use = ParseThread::ForLargeEntries, const ScoutPlan& plan = {}) noexcept;
 
   // Decodes one entry from packed and hands its bytes to sink, never more than unpackedSize in all;
   // sink is null for an entry decoded only to carry a solid stream forward. Returns the number of
@@ -67,6 +68,9 @@ class Rar20Unpacker {
   // CRC-32 of the bytes the last unpack handed over, computed as they were handed over.
   std::uint32_t outputCrc() const noexcept { return window_.crc(); }
 
+  // Times the scout's steps were adopted so far: for tests and diagnostics.
+  std::uint32_t scoutAdoptions() const noexcept { return parser_.adoptions(); }
+
  private:
   class InlineSteps;
 
@@ -76,6 +80,7 @@ class Rar20Unpacker {
   UnpackWindow window_;
   std::unique_ptr<CommandBlock> block_;  // for the halves in turn
   ParseThread use_ = ParseThread::ForLargeEntries;
+  ScoutPlan plan_;
   // Started on first use, and dropped for good if it cannot be had. Declared last: its thread
   // uses parser_, so it stops first.
   std::unique_ptr<ParseAhead> ahead_;

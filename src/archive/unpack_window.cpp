@@ -164,9 +164,9 @@ void UnpackWindow::audioRun(std::uint64_t command, const std::uint8_t* codes) no
 
 void UnpackWindow::execute(const CommandBlock& block) noexcept {
   const std::uint32_t start = pos_;
-  const std::uint8_t* bytes = block.bytes;
+  const std::uint8_t* bytes = block.bytes + block.firstByte;
   const std::uint32_t count = std::min(block.commandCount, CommandBlock::kCommandCapacity);
-  for (std::uint32_t i = 0; i < count;) {
+  for (std::uint32_t i = block.firstCommand; i < count;) {
     i = lzSteps(block, i, count, bytes);
     if (i == count) break;
     audioRun(block.commands[i], bytes);
