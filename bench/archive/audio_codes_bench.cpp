@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "archive/audio_code_parse.h"
-#include "archive/audio_codes.h"
 #include "archive/bit_reader.h"
 #include "archive/huffman_table.h"
 #include "bench_corpus.h"
@@ -32,6 +31,25 @@ using vm::HuffmanTable;
 // parseAudioCodes as it started: one code per lookup of an 11-bit table.
 namespace first {
 
+// Every code of up to 11 bits answered by one load; entry: bits 0..5 length (0: longer), bits
+// 6..14 symbol.
+class CodeTable {
+ public:
+  static constexpr unsigned kBits = 11;
+  void build(const HuffmanTable& table) noexcept {
+    for (std::uint32_t slot = 0; slot < entries_.size(); ++slot) {
+      const HuffmanTable::Result r = table.decode(slot << (16 - kBits));
+      entries_[slot] = static_cast<std::uint16_t>(r.length <= kBits ? r.symbol << 6 | r.length : 0);
+    }
+  }
+  std::uint32_t entry(std::uint32_t window) const noexcept { return entries_[window >> (16 - kBits)]; }
+  static constexpr std::uint32_t length(std::uint32_t entry) noexcept { return entry & 63; }
+  static constexpr std::uint32_t symbol(std::uint32_t entry) noexcept { return entry >> 6; }
+
+ private:
+  std::array<std::uint16_t, 1u << kBits> entries_{};
+};
+
 [[gnu::noinline]] BitReader longCode(BitReader in, const HuffmanTable& table,
                                      std::uint32_t& symbol) noexcept {
   const HuffmanTable::Result r = table.decode(in.peek16());
@@ -40,21 +58,21 @@ namespace first {
   return in;
 }
 
-[[gnu::always_inline]] inline std::uint32_t code(BitReader& in, const vm::AudioCodeTable& codes,
+[[gnu::always_inline]] inline std::uint32_t code(BitReader& in, const first::CodeTable& codes,
                                                  const HuffmanTable& table) noexcept {
   const std::uint32_t e = codes.entry(in.peek16());
-  if (vm::AudioCodeTable::length(e) == 0) [[unlikely]] {
+  if (first::CodeTable::length(e) == 0) [[unlikely]] {
     std::uint32_t symbol;
     in = longCode(in, table, symbol);
     return symbol;
   }
   in.skipEntry(e);
-  return vm::AudioCodeTable::symbol(e);
+  return first::CodeTable::symbol(e);
 }
 
 template <unsigned C>
 [[gnu::noinline]] AudioCodeRun parse(BitReader& reader,
-                                     const std::array<vm::AudioCodeTable, 4>& codes,
+                                     const std::array<first::CodeTable, 4>& codes,
                                      const std::array<HuffmanTable, 4>& md, unsigned first,
                                      std::size_t limit, std::uint8_t* out) noexcept {
   BitReader in = reader;
@@ -84,7 +102,7 @@ struct Stream {
   std::vector<std::uint8_t> symbols;  // coded deltas, channel i % channels
   std::vector<std::uint8_t> packed;   // their codes, then zero bytes past the reader's margin
   std::array<HuffmanTable, 4> md{};
-  std::array<vm::AudioCodeTable, 4> codes{};
+  std::array<first::CodeTable, 4> codes{};
   double bitsPerCode = 0;
 };
 
@@ -179,7 +197,7 @@ BENCHMARK_TEMPLATE(BM_AudioCodes, 4, false)
 template <unsigned C, bool kOld>
 void BM_AudioCodeTablesBuild(benchmark::State& state) {
   const Stream& s = stream(C);
-  std::array<vm::AudioCodeTable, 4> codes;
+  std::array<first::CodeTable, 4> codes;
   vm::AudioCodeTables tables;
   for (auto _ : state) {
     if constexpr (kOld) {

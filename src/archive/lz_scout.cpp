@@ -5,40 +5,42 @@
 namespace vm {
 
 void LzScout::begin(std::span<const std::uint8_t> packed, std::uint64_t from, std::size_t until,
-                    std::span<CommandBlock* const> free) noexcept {
+                    BlockSource& source) noexcept {
   in_ = BitReader(packed);
   in_.limitFast(until);
   in_.seek(from);
   history_ = LzHistory{};
   origin_ = from;
   endBit_ = from;
-  available_ = std::min(free.size(), kMaxBlocks);
-  std::copy_n(free.begin(), available_, blocks_.begin());
+  source_ = &source;
   used_ = 0;
   writer_.reset();
-  if (available_ == 0) {
-    stopRecording();  // every block is still queued from the last outing: nothing to do
-    return;
-  }
-  writer_.emplace(static_cast<CommandSink&>(*this), CommandBlock::kByteCapacity);
 }
 
-CommandBlock& LzScout::open() noexcept { return *blocks_[used_++]; }
+// The writer opens, and moves on to, the block work() has just taken.
+CommandBlock& LzScout::open() noexcept { return *blocks_[used_ - 1]; }
+CommandBlock& LzScout::submit(CommandBlock&) noexcept { return *blocks_[used_ - 1]; }
 
-CommandBlock& LzScout::submit(CommandBlock&) noexcept { return *blocks_[used_++]; }
-
-bool LzScout::work(std::uint32_t budget) noexcept {
-  if (!writer_) return false;
+LzScout::Progress LzScout::work(std::uint32_t budget) noexcept {
+  if (!writer_) {
+    CommandBlock* const b = source_->take();
+    if (b == nullptr) return Progress::Waiting;
+    blocks_[used_++] = b;
+    writer_.emplace(static_cast<CommandSink&>(*this), CommandBlock::kByteCapacity);
+  }
   BlockWriter& w = *writer_;
   const std::uint64_t goal = w.out() + budget;
   while (w.out() < goal) {
     if (w.full()) {
       // Records hold positions in the first block only.
       stopRecording();
-      if (used_ == available_) return false;
+      if (used_ == kMaxBlocks) return Progress::Done;
+      CommandBlock* const b = source_->take();
+      if (b == nullptr) return Progress::Waiting;
+      blocks_[used_++] = b;
       w.submit(false);
     }
-    if (!in_.refillFast()) return false;  // at its limit
+    if (!in_.refillFast()) return Progress::Done;  // at its limit
     const std::uint64_t end = w.out() + static_cast<std::uint64_t>(
                                             std::min<std::int64_t>(w.lzRoom(), goal - w.out()));
     const std::uint64_t before = in_.consumedBits();
@@ -55,9 +57,9 @@ bool LzScout::work(std::uint32_t budget) noexcept {
       in_ = lzRun(in_, w, end, history_, tables_);
     }
     // Nothing read: a table switch comes next, which the parser reads itself.
-    if (in_.consumedBits() == before) return false;
+    if (in_.consumedBits() == before) return Progress::Done;
   }
-  return true;
+  return Progress::Working;
 }
 
 void LzScout::end() noexcept {

@@ -24,6 +24,16 @@
 
 namespace vm {
 
+// Where a scout takes its blocks from, as it needs them.
+class BlockSource {
+ public:
+  // A free block, or null when there is none at the moment.
+  virtual CommandBlock* take() noexcept = 0;
+
+ protected:
+  ~BlockSource() = default;
+};
+
 class LzScout final : private CommandSink {
  public:
   // Blocks a scout may fill before the parser takes them.
@@ -40,14 +50,18 @@ class LzScout final : private CommandSink {
     recording_.store(true, std::memory_order_relaxed);
   }
   // Sets out from bit from of packed with the prepared tables, to stop within 8 bytes of byte
-  // until at the latest. Its blocks are free (kMaxBlocks at most, one at least); the scout fills
-  // them in order until the parser adopts them or lets them go.
+  // until at the latest. It takes up to kMaxBlocks blocks from source as it fills them, and holds
+  // them until the parser adopts them or lets them go.
   void begin(std::span<const std::uint8_t> packed, std::uint64_t from, std::size_t until,
-             std::span<CommandBlock* const> free) noexcept;
+             BlockSource& source) noexcept;
 
-  // Parses about budget more bytes of output. False once the scout has stopped for good: at a
-  // table switch, at its limit, or out of blocks.
-  bool work(std::uint32_t budget) noexcept;
+  enum class Progress {
+    Working,  // more to do
+    Waiting,  // more to do once source has a block
+    Done,     // stopped for good: at a table switch, at its limit, or at kMaxBlocks blocks
+  };
+  // Parses about budget more bytes of output.
+  Progress work(std::uint32_t budget) noexcept;
   // Ends the scout where it stands (a step boundary), closing its last block.
   void end() noexcept;
 
@@ -59,11 +73,8 @@ class LzScout final : private CommandSink {
   // Whether more records may come.
   bool recording() const noexcept { return recording_.load(std::memory_order_acquire); }
 
-  // After end(): the blocks the scout filled, in order, then those it never touched.
+  // After end(): the blocks the scout filled, in order.
   std::span<CommandBlock* const> blocks() const noexcept { return {blocks_.data(), used_}; }
-  std::span<CommandBlock* const> untouched() const noexcept {
-    return {blocks_.data() + used_, available_ - used_};
-  }
   // After end(): where the parser goes on after adopting the scout's steps.
   std::uint64_t endBit() const noexcept { return endBit_; }
 
@@ -89,8 +100,8 @@ class LzScout final : private CommandSink {
   std::uint64_t origin_ = 0;
   std::uint64_t endBit_ = 0;
 
-  std::array<CommandBlock*, kMaxBlocks> blocks_{};  // the free ones, then in use from 0 on
-  std::size_t available_ = 0;  // blocks_[used_, available_) are still free
+  BlockSource* source_ = nullptr;
+  std::array<CommandBlock*, kMaxBlocks> blocks_{};  // taken, in order
   std::size_t used_ = 0;
 
   std::array<StepMark, kRecords> records_;

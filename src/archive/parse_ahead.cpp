@@ -58,11 +58,13 @@ void ParseAhead::run(std::span<const std::uint8_t> packed, std::uint32_t unpacke
       continue;
     }
     if (scouting_) {
-      if (!scout_.work(kScoutBudget)) {
+      const LzScout::Progress p = scout_.work(kScoutBudget);
+      if (p == LzScout::Progress::Done) {
         scout_.end();
         scouting_ = false;
       }
-      continue;
+      // A scout waiting for a block gets one back from the queue, which the bell announces.
+      if (p != LzScout::Progress::Waiting) continue;
     }
     callerBell_.wait([&] { return filled_.load(std::memory_order_acquire) != n || scoutCalls(); });
   }
@@ -72,8 +74,7 @@ bool ParseAhead::scoutCalls() const noexcept {
   const std::uint32_t posted = scoutPosted_.load(std::memory_order_acquire);
   const std::uint32_t asked = haltAsked_.load(std::memory_order_acquire);
   return scoutSettled_.load(std::memory_order_acquire) != settledSeen_ ||
-         (posted != scoutBegun_ && (scoutFreeCount_ >= kScoutStartBlocks || asked == posted)) ||
-         asked != scoutHalted_.load(std::memory_order_relaxed);
+         posted != scoutBegun_ || asked != scoutHalted_.load(std::memory_order_relaxed);
 }
 
 void ParseAhead::tendScout() noexcept {
@@ -83,26 +84,25 @@ void ParseAhead::tendScout() noexcept {
     const std::span<CommandBlock* const> filled = scout_.blocks();
     for (std::size_t i = 0; i < filled.size() && i < settleFirst_; ++i)
       scoutFree_[scoutFreeCount_++] = filled[i];
-    for (CommandBlock* b : scout_.untouched()) scoutFree_[scoutFreeCount_++] = b;
     settledSeen_ = settled;
   }
-  // An outing waits for blocks to come back from the queue, unless the parser wants it over.
   const std::uint32_t posted = scoutPosted_.load(std::memory_order_acquire);
-  const std::uint32_t asked = haltAsked_.load(std::memory_order_acquire);
-  if (posted != scoutBegun_ && settledSeen_ == scoutBegun_ &&
-      (scoutFreeCount_ >= kScoutStartBlocks || asked == posted)) {
-    scout_.begin(scoutJob_.packed, scoutJob_.from, scoutJob_.until,
-                 std::span(scoutFree_.data(), scoutFreeCount_));
-    scoutFreeCount_ = 0;
+  if (posted != scoutBegun_ && settledSeen_ == scoutBegun_) {
+    scout_.begin(scoutJob_.packed, scoutJob_.from, scoutJob_.until, *this);
     scoutBegun_ = posted;
     scouting_ = true;
   }
+  const std::uint32_t asked = haltAsked_.load(std::memory_order_acquire);
   if (asked != scoutHalted_.load(std::memory_order_relaxed) && asked == scoutBegun_) {
     if (scouting_) scout_.end();
     scouting_ = false;
     scoutHalted_.store(asked, std::memory_order_release);
     parserBell_.ring();
   }
+}
+
+CommandBlock* ParseAhead::take() noexcept {
+  return scoutFreeCount_ > 0 ? scoutFree_[--scoutFreeCount_] : nullptr;
 }
 
 // The parser's thread ------------------------------------------------------------------------

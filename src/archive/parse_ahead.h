@@ -26,7 +26,7 @@
 
 namespace vm {
 
-class ParseAhead final : private CommandSink, private ScoutLink {
+class ParseAhead final : private CommandSink, private ScoutLink, private BlockSource {
  public:
   // The parser's own blocks: enough for either side to run ahead of the other by a few hundred
   // microseconds. Each is fresh memory, whose first touch is dear on a virtual machine.
@@ -65,8 +65,6 @@ class ParseAhead final : private CommandSink, private ScoutLink {
     std::size_t until = 0;
   };
   static constexpr std::uint32_t kScoutBlocks = LzScout::kMaxBlocks;
-  // The scout sets out once this many of its blocks are back from the queue.
-  static constexpr std::uint32_t kScoutStartBlocks = kScoutBlocks / 2;
   static constexpr std::uint32_t kQueue = kBlocks + kScoutBlocks;  // every block at once
 
   void parseJobs() noexcept;  // the thread
@@ -88,6 +86,8 @@ class ParseAhead final : private CommandSink, private ScoutLink {
   // stops it when asked.
   void tendScout() noexcept;
   bool scoutCalls() const noexcept;
+  // BlockSource, for the scout on the caller's thread.
+  CommandBlock* take() noexcept override;
 
   Rar20Parser* parser_ = nullptr;
   // kBlocks for the parser, then kScoutBlocks for the scout.

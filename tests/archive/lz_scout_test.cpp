@@ -45,11 +45,9 @@ struct Decoded {
 // Parser, scout and window on one thread, taking turns: the scout runs to its end as soon as it is
 // sent out, so the parser always finds it done. The meetings and adoptions are then the same in
 // every run, where on two threads they depend on how the threads are scheduled.
-class InTurn final : public CommandSink, public ScoutLink {
+class InTurn final : public CommandSink, public ScoutLink, public BlockSource {
  public:
-  explicit InTurn(UnpackWindow& window) : window_(window) {
-    for (std::size_t i = 0; i < LzScout::kMaxBlocks; ++i) free_[i] = &pool_[i];
-  }
+  explicit InTurn(UnpackWindow& window) : window_(window) {}
   CommandBlock& open() noexcept override { return own_; }
   CommandBlock& submit(CommandBlock& filled) noexcept override {
     window_.execute(filled);
@@ -59,10 +57,14 @@ class InTurn final : public CommandSink, public ScoutLink {
   LzScout& scout() noexcept override { return scout_; }
   void post(std::span<const std::uint8_t> packed, std::uint64_t from,
             std::size_t until) noexcept override {
-    scout_.begin(packed, from, until, free_);
-    while (scout_.work(4096)) {
+    taken_ = 0;
+    scout_.begin(packed, from, until, *this);
+    while (scout_.work(4096) == LzScout::Progress::Working) {
     }
     scout_.end();
+  }
+  CommandBlock* take() noexcept override {
+    return taken_ < LzScout::kMaxBlocks ? &pool_[taken_++] : nullptr;
   }
   void halt() noexcept override {}
   void settle(std::size_t first) noexcept override {
@@ -74,7 +76,7 @@ class InTurn final : public CommandSink, public ScoutLink {
   UnpackWindow& window_;
   CommandBlock own_;
   std::unique_ptr<CommandBlock[]> pool_{new CommandBlock[LzScout::kMaxBlocks]};
-  std::array<CommandBlock*, LzScout::kMaxBlocks> free_{};
+  std::size_t taken_ = 0;
   LzScout scout_;
 };
 
