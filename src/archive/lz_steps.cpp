@@ -48,19 +48,28 @@ void BlockWriter::submit(bool last) noexcept {
   target_ = std::min(2 * target_, CommandBlock::kByteCapacity);
 }
 
-[[gnu::always_inline]] inline std::uint64_t decodeMatchInline(BitReader& in, std::uint32_t symbol,
+[[gnu::always_inline]] inline std::uint64_t decodeMatchInline(BitReader& in, std::uint32_t entry,
                                                               LzHistory& h,
                                                               const LzTables& t) noexcept {
+  const std::uint32_t symbol = LzLookup::symbol(entry);
   std::uint32_t length, distance;
   unsigned kind = kOwnCodes;
   std::uint32_t coded = 0;
   if (symbol >= 270) {
-    const std::uint32_t n = symbol - 270;
-    length = kLengthBase[n] + 3 + in.take(kLengthBits[n]);
-    const std::uint32_t d = t.dd.decodeEntry(in.bits());
+    if (entry & LzLookup::kResolvedLength) {
+      length = LzLookup::length(entry);
+    } else {
+      const std::uint32_t n = symbol - 270;
+      length = kLengthBase[n] + 3 + in.take(kLengthBits[n]);
+    }
+    const std::uint32_t d = t.lookup.distance(in.bits(), t.dd);
     in.skipEntry(d);
-    const std::uint32_t slot = HuffmanTable::entrySymbol(d);
-    distance = kDistanceBase[slot] + 1 + in.take(kDistanceBits[slot]);
+    if (d & LzLookup::kResolvedDistance) {
+      distance = LzLookup::distanceOf(d);
+    } else {
+      const std::uint32_t slot = LzLookup::slot(d);
+      distance = kDistanceBase[slot] + 1 + in.take(kDistanceBits[slot]);
+    }
     length += (distance >= 0x2000) + (distance >= 0x40000);
   } else if (symbol == 256) {
     kind = kLastMatch;
@@ -83,9 +92,9 @@ void BlockWriter::submit(bool last) noexcept {
   return CommandBlock::match(length, distance, kind, coded);
 }
 
-std::uint64_t decodeMatch(BitReader& in, std::uint32_t symbol, LzHistory& history,
+std::uint64_t decodeMatch(BitReader& in, std::uint32_t entry, LzHistory& history,
                           const LzTables& tables) noexcept {
-  return decodeMatchInline(in, symbol, history, tables);
+  return decodeMatchInline(in, entry, history, tables);
 }
 
 std::uint64_t replayMatch(std::uint64_t command, LzHistory& h) noexcept {
@@ -124,36 +133,36 @@ template <bool kMarked>
                                static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(n)};
     }
   };
-  // Entries below this are literals.
-  constexpr std::uint32_t kFirstNonLiteral = 256u << 6;
+  constexpr std::uint32_t kFirstNonLiteral = LzLookup::kFirstNonLiteral;
+  const LzLookup& lookup = tables.lookup;
+  const HuffmanTable& ld = tables.ld;
   while (i < stop && n < lastCommand && (!kMarked || noted + 3 <= marks->capacity) &&
          in.refillFast()) {
     note();
-    std::uint32_t c = tables.ld.decodeEntry(in.bits());
+    std::uint32_t c = lookup.literal(in.bits(), ld);
     if (c < kFirstNonLiteral) {
       // A refill leaves 56 bits and a code takes at most 15: room for three literals, but not
       // for a match after one.
       in.skipEntry(c);
       bytes[i++] = static_cast<std::uint8_t>(HuffmanTable::entrySymbol(c));
-      c = tables.ld.decodeEntry(in.bits());
+      c = lookup.literal(in.bits(), ld);
       if (c >= kFirstNonLiteral) continue;
       note();
       in.skipEntry(c);
       bytes[i++] = static_cast<std::uint8_t>(HuffmanTable::entrySymbol(c));
-      c = tables.ld.decodeEntry(in.bits());
+      c = lookup.literal(in.bits(), ld);
       if (c >= kFirstNonLiteral) continue;
       note();
       in.skipEntry(c);
       bytes[i++] = static_cast<std::uint8_t>(HuffmanTable::entrySymbol(c));
       continue;
     }
-    const std::uint32_t symbol = HuffmanTable::entrySymbol(c);
-    if (symbol == 269) {
+    if (LzLookup::symbol(c) == 269) {
       if constexpr (kMarked) --noted;  // not a step: left to the caller
       break;
     }
     in.skipEntry(c);
-    const std::uint64_t m = decodeMatchInline(in, symbol, h, tables);
+    const std::uint64_t m = decodeMatchInline(in, c, h, tables);
     commands[n++] = m | (i - mark);
     mark = i;
     stop -= CommandBlock::length(m);
@@ -185,7 +194,7 @@ LzStep lzStep(BitReader& in, BlockWriter& w, LzHistory& history, const LzTables&
     return LzStep::Literal;
   }
   if (r.symbol == 269) return LzStep::TableSwitch;
-  w.match(decodeMatch(in, r.symbol, history, tables));
+  w.match(decodeMatch(in, std::uint32_t{r.symbol} << 6, history, tables));
   return LzStep::Match;
 }
 

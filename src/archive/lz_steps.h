@@ -10,13 +10,17 @@
 
 #include "archive/bit_reader.h"
 #include "archive/huffman_table.h"
+#include "archive/lz_lookup.h"
 #include "archive/unpack_commands.h"
 
 namespace vm {
 
-// The tables of an LZ table set: literals and lengths, distances, repeat lengths.
+// The tables of an LZ table set: literals and lengths, distances, repeat lengths, and the lookups
+// the fast steps read lengths and distances with (build() after changing ld or dd).
 struct LzTables {
   HuffmanTable ld, dd, rd;
+  LzLookup lookup;
+  void build() noexcept { lookup.build(ld, dd); }
 };
 
 // The last four distances, the last match and where the next distance goes.
@@ -142,10 +146,11 @@ class BlockWriter {
   std::uint32_t target_;          // output after which the block is handed on
 };
 
-// The rest of a match symbol after its code (>= 256, not 269): extra bits, the distance code, the
-// history; needs a refilled reader. Updates the history as the format does and returns the match
-// as a command (CommandBlock::match) without its literal count.
-std::uint64_t decodeMatch(BitReader& in, std::uint32_t symbol, LzHistory& history,
+// The rest of a match after its code, whose LzLookup entry (of a symbol >= 256, not 269) has been
+// consumed: extra bits, the distance code, the history; needs a refilled reader. Updates the
+// history as the format does and returns the match as a command (CommandBlock::match) without its
+// literal count.
+std::uint64_t decodeMatch(BitReader& in, std::uint32_t entry, LzHistory& history,
                           const LzTables& tables) noexcept;
 
 // The match a command of decodeMatch's stands for when the history is h, not the one it was

@@ -31,6 +31,7 @@ Rar20Parser::Rar20Parser() noexcept {
   lz_.ld.build(none);
   lz_.dd.build(std::span(none).first(kDdSize));
   lz_.rd.build(std::span(none).first(kRdSize));
+  lz_.build();
   bd_.build(std::span(none).first(kBdSize));
   for (auto& t : md_) t.build(std::span(none).first(kAudioTableSize));
   audioCodes_.build(md_, 4);
@@ -93,6 +94,7 @@ BitReader Rar20Parser::readTables(BitReader in) noexcept {
     lz_.ld.build(all.subspan(0, kLdSize));
     lz_.dd.build(all.subspan(kLdSize, kDdSize));
     lz_.rd.build(all.subspan(kLdSize + kDdSize, kRdSize));
+    lz_.build();
   }
   // Entries beyond this set keep their earlier values.
   std::copy_n(lengths.begin(), size, prevLengths_.begin());
