@@ -1,7 +1,8 @@
 // Extraction throughput of the saver's archive reader on a solid archive of scene-like content
 // made by rarpack, against zlib inflating the same bytes (packed at its default level) in the same
-// run. Bytes processed are unpacked bytes; rates are per CPU second, which stays meaningful on a
-// shared, loaded machine.
+// run. Bytes processed are unpacked bytes. The reader parses on a second thread, so its rates are
+// per second of wall time, and the CPU column is that of the whole process (both threads); zlib
+// runs on one thread, where the two agree.
 //
 //   bench_archive_extract [--write-archive=PATH] [benchmark flags]
 // writes the multimedia archive to PATH first (for bench/scripts/archive_vs_unar.sh).
@@ -119,10 +120,10 @@ void BM_ZlibInflateSameBytes(benchmark::State& state)
     state.counters["packed_MB"] = static_cast<double>(packedSize) / 1e6;
 }
 
-BENCHMARK(BM_ReaderSolidLz)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReaderSolidMultimedia)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReaderExtractAllMultimedia)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibInflateSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderSolidLz)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ReaderSolidMultimedia)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ReaderExtractAllMultimedia)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ZlibInflateSameBytes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 
@@ -188,6 +189,6 @@ void BM_ReaderSolidMultimediaOnly(benchmark::State& state)
     state.counters["entries"] = static_cast<double>(multimediaCorpus().size());
 }
 
-BENCHMARK(BM_ReaderSolidMultimediaOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderSolidMultimediaOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

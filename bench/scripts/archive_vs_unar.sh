@@ -6,16 +6,15 @@
 #
 # Needs the targets rarpack and bench_archive_extract built in BUILD_DIR (default: build).
 # Prints MB/s of unpacked bytes for each and the ratios; the best of RUNS (default 7) rounds counts.
-# Two clocks: wall time, which is what throughput means to a user (rarpack e writes files on a
-# second thread while it decodes, so it needs an otherwise idle machine to show), and CPU time
-# (user + system of all threads), which a loaded machine skews less. The output folder is removed
-# before each run, outside the timing.
+# Two clocks: wall time, which is what throughput means to a user (rarpack e parses on a second
+# thread while the first executes and writes, so it needs an otherwise idle machine to show), and
+# CPU time (user + system of all threads), which a loaded machine skews less. The output folder is
+# removed before each run, outside the timing.
 #
 # The comparison runs on two archives of the same 23 files: the multimedia archive as the benchmark
 # writes it (audio-like entries in the multimedia mode) and the same files packed solid at -m3 with
-# LZ only. unar gives up on the multimedia archive from light_2.tga on ("Attempted to read more
-# data than was available"; our reader verifies every CRC), so its time there covers less work:
-# the script checks how many bytes each extractor actually wrote and says so.
+# LZ only. A comparison only counts where both extractors wrote every byte: the script checks how
+# many each actually wrote and says so.
 #
 # Also printed, for where the time goes:
 #   rarpack x LAST  the single-entry request (extractFile) for the last entry (decodes the whole stream
