@@ -5,9 +5,10 @@
 //
 // Two halves do the work: the parser reads the bit stream into command blocks, the window carries
 // them out and hands the bytes on. Nothing the parser decides depends on a decoded byte, so for a
-// large entry the parser runs ahead on a second thread while the caller's thread executes (see
-// ParseAhead); small entries, and machines with one processor, run both halves in turn on the
-// caller's thread. The sink is only ever called on the caller's thread.
+// large entry the parser runs ahead on a second thread while the caller's thread executes, and
+// scouts ahead through long LZ stretches between blocks (see ParseAhead and LzScout); small
+// entries, and machines with one processor, run both halves in turn on the caller's thread. The
+// sink is only ever called on the caller's thread.
 //
 // One instance serves one extraction request. Entries of a solid archive are fed in archive order;
 // a solid entry continues the window, the tables and the match history of the one before it, a
