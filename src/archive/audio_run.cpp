@@ -3,6 +3,29 @@
 #include <algorithm>
 
 namespace vm {
+namespace {
+
+// Deltas are worked out in the top 11 bits of 64-bit words: y * 2^53 with y as in audio_run.h.
+// An arithmetic shift right by 56 then gives (int8)(y >> 3) at once, sign-extended, and the
+// multiply by the next K5 * 2^53 drops every bit above the 11 that matter. Bits below 53 may hold
+// junk J as long as 0 <= J < 2^53 - 2^50: added to a multiple of 2^53 it carries into nothing, and
+// it stays below the 1/8 of 2^56 that would move the shift's result.
+constexpr unsigned kTop = 53;
+
+// -8 * coded in the top bits, plus 2^52: with it the junk below the dot product in the history
+// multiply (less than 2^51 in magnitude there) is never negative.
+constexpr std::array<std::uint64_t, 256> kCodedTerms = [] {
+  std::array<std::uint64_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c)
+    t[c] = (std::uint64_t{1} << (kTop - 1)) - (std::uint64_t{c} << (kTop + 3));
+  return t;
+}();
+
+// Keeps the compiler from adding the parts of r to the channel delta's product one at a time,
+// which would put a second add on the chain.
+[[gnu::always_inline]] inline void offChain(std::uint64_t& r) noexcept { asm("" : "+r"(r)); }
+
+}  // namespace
 
 // The run works on the predictors' period records directly.
 struct AudioRunAccess {
@@ -15,14 +38,13 @@ struct AudioRunAccess {
   //   x = a1*l1 + a2*l2 + a3*l3 + a4*l4 + k5*channelDelta - 8*coded
   // over its last deltas l1..l4: K1*D1 + K2*D2 + K3*D3 + K4*D4 regrouped by delta.
   struct Lane {
-    std::int32_t a1, a2, a3, a4, k5;
-    // The same four products in one multiply: with x = 2^16, history = l1 + l2 x + l3 x^2 + l4 x^3
-    // and weights = a4 + a3 x + a2 x^2 + a1 x^3 (both modulo 2^64), the x^3 coefficient of their
-    // product is a1*l1 + ... + a4*l4. It fits 16 signed bits (|a| <= 34, |l| <= 128), and the lower
-    // coefficients sum to less than 2^46 in magnitude, so adding 2^47 and shifting right by 48
-    // yields it exactly. Higher coefficients fall off the top.
+    // The four products in one multiply: with x = 2^16, history = l1 + l2 x + l3 x^2 + l4 x^3 and
+    // weights = a4 + a3 x + a2 x^2 + a1 x^3 (both modulo 2^64), the x^3 coefficient of their
+    // product is a1*l1 + ... + a4*l4. It fits 16 signed bits (|a| <= 34, |l| <= 128), the lower
+    // coefficients sum to less than 2^46 in magnitude and higher ones fall off the top. weights
+    // is kept times 32, which puts that coefficient at bit 53 (kTop).
     std::uint64_t history, weights;
-    std::int32_t last;   // last byte, reduced modulo 256 only when stored back
+    std::uint64_t k5;    // K5 * 2^53
     std::int16_t* next;  // record slot of the next delta; next[-4..-1] are l4..l1
   };
 
@@ -31,56 +53,55 @@ struct AudioRunAccess {
     const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(std::int64_t{v}); };
     return u(c0) + (u(c1) << 16) + (u(c2) << 32) + (u(c3) << 48);
   }
+  static std::uint64_t top(std::int32_t v) noexcept {
+    return static_cast<std::uint64_t>(std::int64_t{v}) << kTop;
+  }
 
   static Lane open(AudioPredictor& p) noexcept {
     const auto& k = p.k_;
     std::int16_t* next = p.record_.data() + AudioPredictor::kHistory + p.fill_;
     const std::int32_t a1 = k[0] + k[1], a2 = k[2] - k[1], a3 = k[3] - k[2], a4 = -k[3];
-    return {a1, a2, a3, a4, k[4],
-            packed(next[-1], next[-2], next[-3], next[-4]), packed(a4, a3, a2, a1),
-            p.lastByte_, next};
+    return {packed(next[-1], next[-2], next[-3], next[-4]), packed(a4, a3, a2, a1) << 5, top(k[4]),
+            next};
   }
 
   static void close(const Lane& lane, AudioPredictor& p) noexcept {
     p.fill_ = static_cast<std::uint32_t>(lane.next - (p.record_.data() + AudioPredictor::kHistory));
-    p.lastByte_ = lane.last & 0xFF;
   }
 
-  // Records one sample and returns its byte.
-  [[gnu::always_inline]] static inline std::uint8_t put(Lane& s, std::int32_t delta,
-                                                         std::uint32_t coded,
-                                                         std::int32_t channelDelta) noexcept {
+  // Records one sample.
+  [[gnu::always_inline]] static inline void put(Lane& s, std::int64_t delta, std::uint32_t coded,
+                                                std::int64_t channelDelta) noexcept {
     s.next[0] = static_cast<std::int16_t>(delta);
     s.next[kToChannelDelta] = static_cast<std::int16_t>(channelDelta);
     s.next[kToCoded] = static_cast<std::int16_t>(coded);
     ++s.next;
-    s.last += delta;
-    return static_cast<std::uint8_t>(s.last);
   }
 
-  // One byte of a multi-channel stretch.
-  [[gnu::always_inline]] static inline std::uint8_t byte(Lane& s, std::uint32_t coded,
-                                                         std::int32_t& cd) noexcept {
+  // One byte of a multi-channel stretch; cd is the channel delta, sign-extended, and becomes this
+  // byte's delta. The channel's previous byte is at out[-C].
+  template <unsigned C>
+  [[gnu::always_inline]] static inline void byte(Lane& s, std::uint32_t coded, std::int64_t& cd,
+                                                 std::uint8_t* out) noexcept {
     // The channel's own deltas are at least two bytes old, off the channel-delta chain.
-    const auto dot = static_cast<std::int32_t>(
-        static_cast<std::int64_t>(s.history * s.weights + (std::uint64_t{1} << 47)) >> 48);
-    const std::int32_t r = dot - 8 * static_cast<std::int32_t>(coded);
-    // One sign extension serves the history, the record and the channel delta.
-    const std::int64_t delta = static_cast<std::int8_t>((s.k5 * cd + r) >> 3);
+    std::uint64_t r = s.history * s.weights + kCodedTerms[coded];
+    offChain(r);
+    const std::int64_t delta =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(cd) * s.k5 + r) >> (kTop + 3);
     s.history = (s.history << 16) + static_cast<std::uint64_t>(delta);
-    const std::uint8_t out = put(s, static_cast<std::int32_t>(delta), coded, cd);
-    cd = static_cast<std::int32_t>(delta);
-    return out;
+    put(s, delta, coded, cd);
+    out[0] = static_cast<std::uint8_t>(out[-static_cast<std::ptrdiff_t>(C)] + delta);
+    cd = delta;
   }
 
   // n bytes of a C-channel block (C >= 2) from channel first on, during which no channel needs
   // weights adapted after the stretch began (a channel may end its period, and record its 32nd
-  // sample, but not start the next).
+  // sample, but not start the next). out[-C..-1] hold the channels' last bytes.
   template <unsigned C>
   static void stretch(const std::uint8_t* codes, std::array<AudioPredictor, 4>& p,
-                      std::int32_t& channelDelta, unsigned first, std::size_t n,
+                      std::int64_t& channelDelta, unsigned first, std::size_t n,
                       std::uint8_t* out) noexcept {
-    std::int32_t cd = channelDelta;  // a local the compiler keeps in registers across the stores
+    std::int64_t cd = channelDelta;  // a local the compiler keeps in registers across the stores
     std::array<Lane, C> lanes;       // lanes[j]: channel (first + j) % C
 #pragma GCC unroll 4
     for (unsigned j = 0; j < C; ++j) lanes[j] = open(p[(first + j) % C]);
@@ -89,12 +110,12 @@ struct AudioRunAccess {
     const std::size_t frames = n - n % C;
     for (; i < frames; i += C) {
 #pragma GCC unroll 4
-      for (unsigned j = 0; j < C; ++j) out[i + j] = byte(lanes[j], codes[i + j], cd);
+      for (unsigned j = 0; j < C; ++j) byte<C>(lanes[j], codes[i + j], cd, out + i + j);
     }
 #pragma GCC unroll 4
     for (unsigned j = 0; j < C; ++j) {
       if (i + j == n) break;
-      out[i + j] = byte(lanes[j], codes[i + j], cd);
+      byte<C>(lanes[j], codes[i + j], cd, out + i + j);
     }
 #pragma GCC unroll 4
     for (unsigned j = 0; j < C; ++j) close(lanes[j], p[(first + j) % C]);
@@ -103,47 +124,54 @@ struct AudioRunAccess {
 
   // The same for one channel. After its first byte the channel delta is the channel's own last
   // delta l1, so the weights of both merge and l1..l4 stay in registers.
-  static void stretch1(const std::uint8_t* codes, AudioPredictor& p, std::int32_t& channelDelta,
+  static void stretch1(const std::uint8_t* codes, AudioPredictor& p, std::int64_t& channelDelta,
                        std::size_t n, std::uint8_t* out) noexcept {
+    if (n == 0) return;
     Lane s = open(p);
-    std::int32_t cd = channelDelta;
-    std::int32_t l1 = s.next[-1], l2 = s.next[-2], l3 = s.next[-3], l4 = s.next[-4];
-    std::size_t i = 0;
-    if (cd != l1 && n > 0) {
-      // The delta of another channel (before a switch to one channel) may still be in force.
+    std::int32_t last = p.lastByte_;
+    std::int64_t cd = channelDelta;
+    // The delta of another channel (before a switch to one channel) may still be in force.
+    {
       const std::uint32_t coded = codes[0];
-      const std::int32_t delta = static_cast<std::int8_t>(
-          (s.a1 * l1 + s.a2 * l2 + s.a3 * l3 + s.a4 * l4 + s.k5 * cd -
-           8 * static_cast<std::int32_t>(coded)) >> 3);
-      out[i++] = put(s, delta, coded, cd);
-      l4 = l3;
-      l3 = l2;
-      l2 = l1;
-      l1 = cd = delta;
+      const std::uint64_t r = s.history * s.weights + kCodedTerms[coded];
+      const std::int64_t delta =
+          static_cast<std::int64_t>(static_cast<std::uint64_t>(cd) * s.k5 + r) >> (kTop + 3);
+      s.history = (s.history << 16) + static_cast<std::uint64_t>(delta);
+      put(s, delta, coded, cd);
+      last += static_cast<std::int32_t>(delta);
+      out[0] = static_cast<std::uint8_t>(last);
+      cd = delta;
     }
-    const std::int32_t a = s.a1 + s.k5;
-    // The three older deltas' products in one multiply, as in the lanes above: with
+    const std::int32_t a1 = p.k_[0] + p.k_[1], a2 = p.k_[2] - p.k_[1], a3 = p.k_[3] - p.k_[2],
+                       a4 = -p.k_[3];
+    const std::uint64_t a = top(a1 + p.k_[4]);
+    // The three older deltas' products in one multiply, as in the lanes: with
     // older = l2 x + l3 x^2 + l4 x^3 and olderWeights = a4 + a3 x + a2 x^2, the x^3 coefficient
     // of their product is a2*l2 + a3*l3 + a4*l4, within 16 signed bits, over lower coefficients
     // below 2^46 in magnitude. It needs no l1, so it is under way while l1's byte is decoded, and
     // only a*l1 is left on the chain from byte to byte.
-    std::uint64_t older = packed(0, l2, l3, l4);
-    const std::uint64_t olderWeights = packed(s.a4, s.a3, s.a2, 0);
-    for (; i < n; ++i) {
+    std::uint64_t older = s.history - static_cast<std::uint64_t>(cd);
+    const std::uint64_t olderWeights = packed(a4, a3, a2, 0) << 5;
+    std::int64_t l1 = cd;
+    for (std::size_t i = 1; i < n; ++i) {
       const std::uint32_t coded = codes[i];
-      const auto dot = static_cast<std::int32_t>(
-          static_cast<std::int64_t>(older * olderWeights + (std::uint64_t{1} << 47)) >> 48);
-      const std::int32_t r = dot - 8 * static_cast<std::int32_t>(coded);
-      const std::int32_t delta = static_cast<std::int8_t>((a * l1 + r) >> 3);
-      out[i] = put(s, delta, coded, l1);
-      older = (older + static_cast<std::uint64_t>(std::int64_t{l1})) << 16;
+      std::uint64_t r = older * olderWeights + kCodedTerms[coded];
+      offChain(r);
+      const std::int64_t delta =
+          static_cast<std::int64_t>(static_cast<std::uint64_t>(l1) * a + r) >> (kTop + 3);
+      put(s, delta, coded, l1);
+      last += static_cast<std::int32_t>(delta);
+      out[i] = static_cast<std::uint8_t>(last);
+      older = (older + static_cast<std::uint64_t>(l1)) << 16;
       l1 = delta;
     }
     close(s, p);
-    channelDelta = n > 0 ? l1 : cd;
+    p.lastByte_ = last & 0xFF;
+    channelDelta = l1;
   }
 
   static std::uint32_t fill(const AudioPredictor& p) noexcept { return p.fill_; }
+  static void setLastByte(AudioPredictor& p, std::uint8_t b) noexcept { p.lastByte_ = b; }
   static void endPeriod(AudioPredictor& p) noexcept { p.endPeriod(); }
 };
 
@@ -152,6 +180,14 @@ void runAudio(const std::uint8_t* codes, std::size_t n, std::array<AudioPredicto
               std::int32_t& channelDelta, unsigned first, std::uint8_t* out) noexcept {
   using A = AudioRunAccess;
   std::size_t done = 0;
+  if constexpr (C > 1) {
+    // The first frame one byte at a time: the stretches take each channel's last byte from the
+    // output, C bytes back.
+    for (; done < std::min<std::size_t>(n, C); ++done)
+      out[done] = predictors[(first + done) % C].decode(codes[done], channelDelta);
+    first = static_cast<unsigned>((first + done) % C);
+  }
+  std::int64_t cd = channelDelta;
   while (done < n) {
     // Up to the first byte that needs new weights: channel (first + j) % C ends its period with
     // its sample at offset j + (31 - fill) * C, and predicts with the adapted weights C bytes
@@ -162,14 +198,20 @@ void runAudio(const std::uint8_t* codes, std::size_t n, std::array<AudioPredicto
       len = std::min(len, j + std::size_t{A::kPeriod - fill} * C);
     }
     if constexpr (C == 1) {
-      A::stretch1(codes + done, predictors[0], channelDelta, len, out + done);
+      A::stretch1(codes + done, predictors[0], cd, len, out + done);
     } else {
-      A::stretch<C>(codes + done, predictors, channelDelta, first, len, out + done);
+      A::stretch<C>(codes + done, predictors, cd, first, len, out + done);
     }
     done += len;
     for (unsigned c = 0; c < C; ++c)
       if (A::fill(predictors[c]) == A::kPeriod) A::endPeriod(predictors[c]);
     first = static_cast<unsigned>((first + len) % C);
+  }
+  channelDelta = static_cast<std::int32_t>(cd);
+  if constexpr (C > 1) {
+    // The last C bytes are each channel's last, the first of them on channel first.
+    if (n > C)
+      for (unsigned j = 0; j < C; ++j) A::setLastByte(predictors[(first + j) % C], out[n - C + j]);
   }
 }
 
