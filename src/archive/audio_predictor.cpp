@@ -190,15 +190,13 @@ std::array<std::uint32_t, 11> AudioPredictor::periodErrorSums() const noexcept {
   return sums;
 }
 
+unsigned AudioPredictor::periodWinner() const noexcept {
+  return kKernels.winner(record_.data() + kHistory, record_.data() + kChannelDeltas,
+                         record_.data() + kCoded);
+}
+
 void AudioPredictor::endPeriod() noexcept {
-  const unsigned index = kKernels.winner(record_.data() + kHistory, record_.data() + kChannelDeltas,
-                                         record_.data() + kCoded);
-  if (index != 0) {
-    // Odd winners mean the term works against the error: lower its weight; even: raise it.
-    std::int32_t& k = k_[(index - 1) / 2];
-    if (index % 2 == 1 && k >= -16) --k;
-    if (index % 2 == 0 && k < 16) ++k;
-  }
+  k_ = adapted(k_, periodWinner());
   // The period's last four deltas are the history of the next one.
   std::copy_n(record_.begin() + kHistory + kPeriod - 4, 4, record_.begin());
   fill_ = 0;

@@ -25,6 +25,27 @@ constexpr std::array<std::uint64_t, 256> kCodedTerms = [] {
 // which would put a second add on the chain.
 [[gnu::always_inline]] inline void offChain(std::uint64_t& r) noexcept { asm("" : "+r"(r)); }
 
+// What the lanes' packed weights and K5 (see AudioRunAccess::Lane) gain when a period won by the
+// error sum of index i changes its weight: K1..K4 enter the packed weights as
+// a1 = K1 + K2, a2 = K3 - K2, a3 = K4 - K3, a4 = -K4, times 32.
+struct WeightSteps {
+  std::array<std::uint64_t, 11> weights, k5;
+};
+constexpr WeightSteps kWeightSteps = [] {
+  constexpr std::uint64_t x = std::uint64_t{1} << 16;
+  constexpr std::uint64_t terms[4] = {x * x * x, x * x * x - x * x, x * x - x, x - 1};
+  WeightSteps t{};
+  for (unsigned slot = 0; slot < 5; ++slot) {
+    const std::uint64_t w = slot < 4 ? terms[slot] << 5 : 0;
+    const std::uint64_t k = slot < 4 ? 0 : std::uint64_t{1} << kTop;
+    t.weights[2 * slot + 1] = 0 - w;
+    t.k5[2 * slot + 1] = 0 - k;
+    t.weights[2 * slot + 2] = w;
+    t.k5[2 * slot + 2] = k;
+  }
+  return t;
+}();
+
 }  // namespace
 
 // The run works on the predictors' period records directly.
@@ -33,8 +54,9 @@ struct AudioRunAccess {
   static constexpr std::ptrdiff_t kToChannelDelta =
       AudioPredictor::kChannelDeltas - AudioPredictor::kHistory;
   static constexpr std::ptrdiff_t kToCoded = AudioPredictor::kCoded - AudioPredictor::kHistory;
+  using Weights = std::array<std::int32_t, 5>;
 
-  // One channel within a stretch of constant weights. Its delta is (int8)(x >> 3) with
+  // One channel. Its delta is (int8)(x >> 3) with
   //   x = a1*l1 + a2*l2 + a3*l3 + a4*l4 + k5*channelDelta - 8*coded
   // over its last deltas l1..l4: K1*D1 + K2*D2 + K3*D3 + K4*D4 regrouped by delta.
   struct Lane {
@@ -56,17 +78,45 @@ struct AudioRunAccess {
   static std::uint64_t top(std::int32_t v) noexcept {
     return static_cast<std::uint64_t>(std::int64_t{v}) << kTop;
   }
-
-  static Lane open(AudioPredictor& p) noexcept {
-    const auto& k = p.k_;
-    std::int16_t* next = p.record_.data() + AudioPredictor::kHistory + p.fill_;
-    const std::int32_t a1 = k[0] + k[1], a2 = k[2] - k[1], a3 = k[3] - k[2], a4 = -k[3];
-    return {packed(next[-1], next[-2], next[-3], next[-4]), packed(a4, a3, a2, a1) << 5, top(k[4]),
-            next};
+  static std::int16_t* periodStart(AudioPredictor& p) noexcept {
+    return p.record_.data() + AudioPredictor::kHistory;
+  }
+  static std::uint32_t fill(const Lane& s, AudioPredictor& p) noexcept {
+    return static_cast<std::uint32_t>(s.next - periodStart(p));
   }
 
-  static void close(const Lane& lane, AudioPredictor& p) noexcept {
-    p.fill_ = static_cast<std::uint32_t>(lane.next - (p.record_.data() + AudioPredictor::kHistory));
+  static void setWeights(Lane& s, const Weights& k) noexcept {
+    s.weights = packed(-k[3], k[3] - k[2], k[2] - k[1], k[0] + k[1]) << 5;
+    s.k5 = top(k[4]);
+  }
+
+  static Lane open(AudioPredictor& p) noexcept {
+    std::int16_t* next = periodStart(p) + p.fill_;
+    Lane s{packed(next[-1], next[-2], next[-3], next[-4]), 0, 0, next};
+    setWeights(s, p.k_);
+    return s;
+  }
+
+  // Ends the lane's full period: the weights adapt and the record starts over. Returns the new
+  // weights, which the lane already uses.
+  [[gnu::always_inline]] static inline Weights adapt(Lane& s, AudioPredictor& p) noexcept {
+    const Weights k = p.k_;
+    const std::uint32_t changes = AudioPredictor::changes(k);
+    const unsigned index = p.periodWinner();
+    // The lane's weights step straight from the winner: the channel's next byte waits for them.
+    const std::uint64_t take = 0 - std::uint64_t{(changes >> index) & 1};
+    s.weights += kWeightSteps.weights[index] & take;
+    s.k5 += kWeightSteps.k5[index] & take;
+    p.k_ = AudioPredictor::adapted(k, index);
+    std::copy_n(p.record_.begin() + AudioPredictor::kHistory + kPeriod - 4, 4, p.record_.begin());
+    s.next = periodStart(p);
+    return p.k_;
+  }
+
+  // Leaves the lane's state in p; a full period ends there.
+  static void close(const Lane& s, AudioPredictor& p) noexcept {
+    p.fill_ = fill(s, p);
+    if (p.fill_ == kPeriod) p.endPeriod();
   }
 
   // Records one sample.
@@ -78,39 +128,52 @@ struct AudioRunAccess {
     ++s.next;
   }
 
-  // One byte of a multi-channel stretch; cd is the channel delta, sign-extended, and becomes this
-  // byte's delta. The channel's previous byte is at out[-C].
-  template <unsigned C>
-  [[gnu::always_inline]] static inline void byte(Lane& s, std::uint32_t coded, std::int64_t& cd,
-                                                 std::uint8_t* out) noexcept {
+  // The delta of one sample; cd is the channel delta, sign-extended, and becomes this delta.
+  [[gnu::always_inline]] static inline std::int64_t delta(Lane& s, std::uint32_t coded,
+                                                          std::int64_t& cd) noexcept {
     // The channel's own deltas are at least two bytes old, off the channel-delta chain.
     std::uint64_t r = s.history * s.weights + kCodedTerms[coded];
     offChain(r);
-    const std::int64_t delta =
+    const std::int64_t d =
         static_cast<std::int64_t>(static_cast<std::uint64_t>(cd) * s.k5 + r) >> (kTop + 3);
-    s.history = (s.history << 16) + static_cast<std::uint64_t>(delta);
-    put(s, delta, coded, cd);
-    out[0] = static_cast<std::uint8_t>(out[-static_cast<std::ptrdiff_t>(C)] + delta);
-    cd = delta;
+    s.history = (s.history << 16) + static_cast<std::uint64_t>(d);
+    put(s, d, coded, cd);
+    cd = d;
+    return d;
   }
 
-  // n bytes of a C-channel block (C >= 2) from channel first on, during which no channel needs
-  // weights adapted after the stretch began (a channel may end its period, and record its 32nd
-  // sample, but not start the next). out[-C..-1] hold the channels' last bytes.
+  // One byte of a C-channel block; the channel's previous byte is at out[-C].
   template <unsigned C>
-  static void stretch(const std::uint8_t* codes, std::array<AudioPredictor, 4>& p,
-                      std::int64_t& channelDelta, unsigned first, std::size_t n,
-                      std::uint8_t* out) noexcept {
+  [[gnu::always_inline]] static inline void byte(Lane& s, std::uint32_t coded, std::int64_t& cd,
+                                                 std::uint8_t* out) noexcept {
+    const std::int64_t d = delta(s, coded, cd);
+    out[0] = static_cast<std::uint8_t>(out[-static_cast<std::ptrdiff_t>(C)] + d);
+  }
+
+  // n bytes of a C-channel block (C >= 2) from channel 0 on, with each channel's last byte in
+  // out[-C..-1]. Whole frames run in stretches that end where some channel's period ends; that
+  // channel adapts before its next byte, its lane kept in registers throughout.
+  template <unsigned C>
+  static void frames(const std::uint8_t* codes, std::size_t n, std::array<AudioPredictor, 4>& p,
+                     std::int32_t& channelDelta, std::uint8_t* out) noexcept {
     std::int64_t cd = channelDelta;  // a local the compiler keeps in registers across the stores
-    std::array<Lane, C> lanes;       // lanes[j]: channel (first + j) % C
+    std::array<Lane, C> lanes;       // lanes[j]: channel j
 #pragma GCC unroll 4
-    for (unsigned j = 0; j < C; ++j) lanes[j] = open(p[(first + j) % C]);
-    // Whole frames, then the bytes left of a last one.
+    for (unsigned j = 0; j < C; ++j) lanes[j] = open(p[j]);
     std::size_t i = 0;
-    const std::size_t frames = n - n % C;
-    for (; i < frames; i += C) {
+    const std::size_t whole = n - n % C;
+    while (i < whole) {
+      std::size_t end = whole;
 #pragma GCC unroll 4
-      for (unsigned j = 0; j < C; ++j) byte<C>(lanes[j], codes[i + j], cd, out + i + j);
+      for (unsigned j = 0; j < C; ++j)
+        end = std::min(end, i + std::size_t{kPeriod - fill(lanes[j], p[j])} * C);
+      for (; i < end; i += C) {
+#pragma GCC unroll 4
+        for (unsigned j = 0; j < C; ++j) byte<C>(lanes[j], codes[i + j], cd, out + i + j);
+      }
+#pragma GCC unroll 4
+      for (unsigned j = 0; j < C; ++j)
+        if (fill(lanes[j], p[j]) == kPeriod) adapt(lanes[j], p[j]);
     }
 #pragma GCC unroll 4
     for (unsigned j = 0; j < C; ++j) {
@@ -118,100 +181,71 @@ struct AudioRunAccess {
       byte<C>(lanes[j], codes[i + j], cd, out + i + j);
     }
 #pragma GCC unroll 4
-    for (unsigned j = 0; j < C; ++j) close(lanes[j], p[(first + j) % C]);
-    channelDelta = cd;
+    for (unsigned j = 0; j < C; ++j) {
+      close(lanes[j], p[j]);
+      // The last C bytes are each channel's last; they reach back before out when n < C.
+      p[(n + j) % C].lastByte_ = out[static_cast<std::ptrdiff_t>(n) - (C - j)];
+    }
+    channelDelta = static_cast<std::int32_t>(cd);
   }
 
-  // The same for one channel. After its first byte the channel delta is the channel's own last
+  // n bytes of one channel. After the first byte the channel delta is the channel's own last
   // delta l1, so the weights of both merge and l1..l4 stay in registers.
-  static void stretch1(const std::uint8_t* codes, AudioPredictor& p, std::int64_t& channelDelta,
-                       std::size_t n, std::uint8_t* out) noexcept {
+  static void frames1(const std::uint8_t* codes, std::size_t n, AudioPredictor& p,
+                      std::int32_t& channelDelta, std::uint8_t* out) noexcept {
     if (n == 0) return;
     Lane s = open(p);
+    Weights k = p.k_;
     std::int32_t last = p.lastByte_;
-    std::int64_t cd = channelDelta;
     // The delta of another channel (before a switch to one channel) may still be in force.
-    {
-      const std::uint32_t coded = codes[0];
-      const std::uint64_t r = s.history * s.weights + kCodedTerms[coded];
-      const std::int64_t delta =
-          static_cast<std::int64_t>(static_cast<std::uint64_t>(cd) * s.k5 + r) >> (kTop + 3);
-      s.history = (s.history << 16) + static_cast<std::uint64_t>(delta);
-      put(s, delta, coded, cd);
-      last += static_cast<std::int32_t>(delta);
-      out[0] = static_cast<std::uint8_t>(last);
-      cd = delta;
-    }
-    const std::int32_t a1 = p.k_[0] + p.k_[1], a2 = p.k_[2] - p.k_[1], a3 = p.k_[3] - p.k_[2],
-                       a4 = -p.k_[3];
-    const std::uint64_t a = top(a1 + p.k_[4]);
+    std::int64_t l1 = channelDelta;
+    last += static_cast<std::int32_t>(delta(s, codes[0], l1));
+    out[0] = static_cast<std::uint8_t>(last);
     // The three older deltas' products in one multiply, as in the lanes: with
     // older = l2 x + l3 x^2 + l4 x^3 and olderWeights = a4 + a3 x + a2 x^2, the x^3 coefficient
     // of their product is a2*l2 + a3*l3 + a4*l4, within 16 signed bits, over lower coefficients
     // below 2^46 in magnitude. It needs no l1, so it is under way while l1's byte is decoded, and
     // only a*l1 is left on the chain from byte to byte.
-    std::uint64_t older = s.history - static_cast<std::uint64_t>(cd);
-    const std::uint64_t olderWeights = packed(a4, a3, a2, 0) << 5;
-    std::int64_t l1 = cd;
-    for (std::size_t i = 1; i < n; ++i) {
-      const std::uint32_t coded = codes[i];
-      std::uint64_t r = older * olderWeights + kCodedTerms[coded];
-      offChain(r);
-      const std::int64_t delta =
-          static_cast<std::int64_t>(static_cast<std::uint64_t>(l1) * a + r) >> (kTop + 3);
-      put(s, delta, coded, l1);
-      last += static_cast<std::int32_t>(delta);
-      out[i] = static_cast<std::uint8_t>(last);
-      older = (older + static_cast<std::uint64_t>(l1)) << 16;
-      l1 = delta;
+    std::uint64_t older = s.history - static_cast<std::uint64_t>(l1);
+    std::size_t i = 1;
+    while (true) {
+      if (fill(s, p) == kPeriod) k = adapt(s, p);
+      if (i == n) break;
+      const std::size_t end = std::min(n, i + (kPeriod - fill(s, p)));
+      const std::uint64_t a = top(k[0] + k[1] + k[4]);
+      const std::uint64_t olderWeights = packed(-k[3], k[3] - k[2], k[2] - k[1], 0) << 5;
+      for (; i < end; ++i) {
+        const std::uint32_t coded = codes[i];
+        std::uint64_t r = older * olderWeights + kCodedTerms[coded];
+        offChain(r);
+        const std::int64_t d =
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(l1) * a + r) >> (kTop + 3);
+        put(s, d, coded, l1);
+        last += static_cast<std::int32_t>(d);
+        out[i] = static_cast<std::uint8_t>(last);
+        older = (older + static_cast<std::uint64_t>(l1)) << 16;
+        l1 = d;
+      }
     }
-    close(s, p);
+    p.fill_ = fill(s, p);
     p.lastByte_ = last & 0xFF;
-    channelDelta = l1;
+    channelDelta = static_cast<std::int32_t>(l1);
   }
-
-  static std::uint32_t fill(const AudioPredictor& p) noexcept { return p.fill_; }
-  static void setLastByte(AudioPredictor& p, std::uint8_t b) noexcept { p.lastByte_ = b; }
-  static void endPeriod(AudioPredictor& p) noexcept { p.endPeriod(); }
 };
 
 template <unsigned C>
 void runAudio(const std::uint8_t* codes, std::size_t n, std::array<AudioPredictor, 4>& predictors,
               std::int32_t& channelDelta, unsigned first, std::uint8_t* out) noexcept {
-  using A = AudioRunAccess;
-  std::size_t done = 0;
-  if constexpr (C > 1) {
-    // The first frame one byte at a time: the stretches take each channel's last byte from the
-    // output, C bytes back.
-    for (; done < std::min<std::size_t>(n, C); ++done)
-      out[done] = predictors[(first + done) % C].decode(codes[done], channelDelta);
-    first = static_cast<unsigned>((first + done) % C);
-  }
-  std::int64_t cd = channelDelta;
-  while (done < n) {
-    // Up to the first byte that needs new weights: channel (first + j) % C ends its period with
-    // its sample at offset j + (31 - fill) * C, and predicts with the adapted weights C bytes
-    // later. Channels whose periods end meanwhile adapt together after the stretch.
-    std::size_t len = n - done;
-    for (unsigned j = 0; j < C; ++j) {
-      const std::uint32_t fill = A::fill(predictors[(first + j) % C]);
-      len = std::min(len, j + std::size_t{A::kPeriod - fill} * C);
-    }
-    if constexpr (C == 1) {
-      A::stretch1(codes + done, predictors[0], cd, len, out + done);
-    } else {
-      A::stretch<C>(codes + done, predictors, cd, first, len, out + done);
-    }
-    done += len;
-    for (unsigned c = 0; c < C; ++c)
-      if (A::fill(predictors[c]) == A::kPeriod) A::endPeriod(predictors[c]);
-    first = static_cast<unsigned>((first + len) % C);
-  }
-  channelDelta = static_cast<std::int32_t>(cd);
-  if constexpr (C > 1) {
-    // The last C bytes are each channel's last, the first of them on channel first.
-    if (n > C)
-      for (unsigned j = 0; j < C; ++j) A::setLastByte(predictors[(first + j) % C], out[n - C + j]);
+  if constexpr (C == 1) {
+    AudioRunAccess::frames1(codes, n, predictors[0], channelDelta, out);
+  } else {
+    // One byte at a time up to a frame's start at least C bytes in: the frames take each
+    // channel's last byte from the output.
+    const std::size_t head = std::min<std::size_t>(n, C + (C - first) % C);
+    for (std::size_t i = 0; i < head; ++i)
+      out[i] = predictors[(first + i) % C].decode(codes[i], channelDelta);
+    if (head < n)
+      AudioRunAccess::frames<C>(codes + head, n - head, predictors, channelDelta, out + head);
   }
 }
 
