@@ -101,8 +101,9 @@ unsigned winnerBaseline(Record h, Record cd, Record c) noexcept {
 
 // With AVX2: 256-bit vectors, and the smallest sum found by PHMINPOSUW, which also yields the
 // lowest index among equal minima.
-[[gnu::target("avx2")]] void errorTotalsAvx2(Record h, Record cd, Record c, __m128i& low,
-                                             __m128i& high) noexcept;
+[[gnu::target("avx2"), gnu::always_inline]] inline void errorTotalsAvx2(Record h, Record cd,
+                                                                      Record c, __m128i& low,
+                                                                      __m128i& high) noexcept;
 
 [[gnu::target("avx2")]] void errorSumsAvx2(Record h, Record cd, Record c, std::uint16_t* out) noexcept {
   __m128i low, high;
@@ -120,9 +121,24 @@ unsigned winnerBaseline(Record h, Record cd, Record c) noexcept {
   return _mm_add_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-// The eleven sums, each over both halves of the period at once, reduced to lanes as above.
-[[gnu::target("avx2")]] void errorTotalsAvx2(Record h, Record cd, Record c, __m128i& low,
-                                             __m128i& high) noexcept {
+// Two vectors' lanes interleaved, at 16, 32 or 64 bits, and added: within each 128-bit half,
+// the sums of half the lanes of a and of b come to alternate. Three steps leave one lane per
+// vector of eight.
+template <int kBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i pairUp(__m256i a, __m256i b) noexcept {
+  if constexpr (kBits == 16)
+    return _mm256_add_epi16(_mm256_unpacklo_epi16(a, b), _mm256_unpackhi_epi16(a, b));
+  if constexpr (kBits == 32)
+    return _mm256_add_epi16(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
+  return _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+}
+
+// The eleven sums, each over both halves of the period at once, reduced within 128-bit halves
+// and folded last: sums 0..7 in the lanes of low, 8..10 in lanes 0..2 of high, whose lanes 3..7
+// repeat sums of lanes before them.
+[[gnu::target("avx2"), gnu::always_inline]] inline void errorTotalsAvx2(Record h, Record cd,
+                                                                      Record c, __m128i& low,
+                                                                      __m128i& high) noexcept {
   // Samples 0..15 and 16..31: E = (coded as a signed byte) * 8, and the five terms.
   __m256i e[2], t[5][2];
 #pragma GCC unroll 2
@@ -136,26 +152,25 @@ unsigned winnerBaseline(Record h, Record cd, Record c) noexcept {
     t[3][q] = _mm256_sub_epi16(l3, l4);
     t[4][q] = at(cd + 16 * q);
   }
-  __m128i halves[16];
-  halves[0] = fold(_mm256_add_epi16(_mm256_abs_epi16(e[0]), _mm256_abs_epi16(e[1])));
+  __m256i sums[11];
+  sums[0] = _mm256_add_epi16(_mm256_abs_epi16(e[0]), _mm256_abs_epi16(e[1]));
 #pragma GCC unroll 5
   for (int k = 0; k < 5; ++k) {
-    halves[2 * k + 1] = fold(_mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(e[0], t[k][0])),
-                                              _mm256_abs_epi16(_mm256_sub_epi16(e[1], t[k][1]))));
-    halves[2 * k + 2] = fold(_mm256_add_epi16(_mm256_abs_epi16(_mm256_add_epi16(e[0], t[k][0])),
-                                              _mm256_abs_epi16(_mm256_add_epi16(e[1], t[k][1]))));
+    sums[2 * k + 1] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(e[0], t[k][0])),
+                                       _mm256_abs_epi16(_mm256_sub_epi16(e[1], t[k][1])));
+    sums[2 * k + 2] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_add_epi16(e[0], t[k][0])),
+                                       _mm256_abs_epi16(_mm256_add_epi16(e[1], t[k][1])));
   }
-#pragma GCC unroll 5
-  for (int i = 11; i < 16; ++i) halves[i] = _mm_setzero_si128();
-  low = totals8(halves);
-  high = totals8(halves + 8);
+  low = fold(pairUp<64>(pairUp<32>(pairUp<16>(sums[0], sums[1]), pairUp<16>(sums[2], sums[3])),
+                        pairUp<32>(pairUp<16>(sums[4], sums[5]), pairUp<16>(sums[6], sums[7]))));
+  const __m256i rest = pairUp<32>(pairUp<16>(sums[8], sums[9]), pairUp<16>(sums[10], sums[10]));
+  high = fold(_mm256_add_epi16(rest, _mm256_shuffle_epi32(rest, 0x4E)));
 }
 
 [[gnu::target("avx2")]] unsigned winnerAvx2(Record h, Record cd, Record c) noexcept {
   __m128i low, high;
   errorTotalsAvx2(h, cd, c, low, high);
-  // Lanes 3..7 of high hold no sum: make them lose.
-  high = _mm_or_si128(high, _mm_setr_epi16(0, 0, 0, -1, -1, -1, -1, -1));
+  // Lanes 3..7 of high repeat lanes before them, which win ties.
   const auto lo = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(low)));
   const auto hi = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(high)));
   // value in bits 0..15, index in bits 16..18; on equal values the lower vector wins
