@@ -99,6 +99,12 @@ class AudioPredictor {
   // (bit i): odd winners mean the term works against the error and lower its weight, down to
   // -17; even ones raise it, up to 16. Index 0 names no weight.
   static std::uint32_t changes(const std::array<std::int32_t, 5>& k) noexcept {
+    // Mostly no weight is at a bound: k + 16 in 0..31 for all.
+    std::int32_t any = 0;
+#pragma GCC unroll 5
+    for (unsigned u = 0; u < 5; ++u) any |= k[u] + 16;
+    if ((any & ~31) == 0) [[likely]]
+      return 0x7FE;
     std::uint32_t bits = 0;
 #pragma GCC unroll 5
     for (unsigned u = 0; u < 5; ++u)

@@ -30,6 +30,7 @@ constexpr std::array<std::uint64_t, 256> kCodedTerms = [] {
 // a1 = K1 + K2, a2 = K3 - K2, a3 = K4 - K3, a4 = -K4, times 32.
 struct WeightSteps {
   std::array<std::uint64_t, 11> weights, k5;
+  std::array<std::uint64_t, 11> merged;  // a1 + K5 times 2^53, for one channel
 };
 constexpr WeightSteps kWeightSteps = [] {
   constexpr std::uint64_t x = std::uint64_t{1} << 16;
@@ -38,10 +39,13 @@ constexpr WeightSteps kWeightSteps = [] {
   for (unsigned slot = 0; slot < 5; ++slot) {
     const std::uint64_t w = slot < 4 ? terms[slot] << 5 : 0;
     const std::uint64_t k = slot < 4 ? 0 : std::uint64_t{1} << kTop;
+    const std::uint64_t m = slot == 2 || slot == 3 ? 0 : std::uint64_t{1} << kTop;
     t.weights[2 * slot + 1] = 0 - w;
     t.k5[2 * slot + 1] = 0 - k;
+    t.merged[2 * slot + 1] = 0 - m;
     t.weights[2 * slot + 2] = w;
     t.k5[2 * slot + 2] = k;
+    t.merged[2 * slot + 2] = m;
   }
   return t;
 }();
@@ -54,7 +58,6 @@ struct AudioRunAccess {
   static constexpr std::ptrdiff_t kToChannelDelta =
       AudioPredictor::kChannelDeltas - AudioPredictor::kHistory;
   static constexpr std::ptrdiff_t kToCoded = AudioPredictor::kCoded - AudioPredictor::kHistory;
-  using Weights = std::array<std::int32_t, 5>;
 
   // One channel. Its delta is (int8)(x >> 3) with
   //   x = a1*l1 + a2*l2 + a3*l3 + a4*l4 + k5*channelDelta - 8*coded
@@ -85,7 +88,7 @@ struct AudioRunAccess {
     return static_cast<std::uint32_t>(s.next - periodStart(p));
   }
 
-  static void setWeights(Lane& s, const Weights& k) noexcept {
+  static void setWeights(Lane& s, const std::array<std::int32_t, 5>& k) noexcept {
     s.weights = packed(-k[3], k[3] - k[2], k[2] - k[1], k[0] + k[1]) << 5;
     s.k5 = top(k[4]);
   }
@@ -97,10 +100,10 @@ struct AudioRunAccess {
     return s;
   }
 
-  // Ends the lane's full period: the weights adapt and the record starts over. Returns the new
-  // weights, which the lane already uses.
-  [[gnu::always_inline]] static inline Weights adapt(Lane& s, AudioPredictor& p) noexcept {
-    const Weights k = p.k_;
+  // Ends the lane's full period: the weights adapt and the record starts over. Returns what
+  // a1 + K5 gained, times 2^53.
+  [[gnu::always_inline]] static inline std::uint64_t adapt(Lane& s, AudioPredictor& p) noexcept {
+    const std::array<std::int32_t, 5> k = p.k_;
     const std::uint32_t changes = AudioPredictor::changes(k);
     const unsigned index = p.periodWinner();
     // The lane's weights step straight from the winner: the channel's next byte waits for them.
@@ -110,7 +113,7 @@ struct AudioRunAccess {
     p.k_ = AudioPredictor::adapted(k, index);
     std::copy_n(p.record_.begin() + AudioPredictor::kHistory + kPeriod - 4, 4, p.record_.begin());
     s.next = periodStart(p);
-    return p.k_;
+    return kWeightSteps.merged[index] & take;
   }
 
   // Leaves the lane's state in p; a full period ends there.
@@ -195,28 +198,26 @@ struct AudioRunAccess {
                       std::int32_t& channelDelta, std::uint8_t* out) noexcept {
     if (n == 0) return;
     Lane s = open(p);
-    Weights k = p.k_;
+    std::uint64_t a = s.k5 + top(p.k_[0] + p.k_[1]);  // a1 + K5, times 2^53
     std::int32_t last = p.lastByte_;
     // The delta of another channel (before a switch to one channel) may still be in force.
     std::int64_t l1 = channelDelta;
     last += static_cast<std::int32_t>(delta(s, codes[0], l1));
     out[0] = static_cast<std::uint8_t>(last);
-    // The three older deltas' products in one multiply, as in the lanes: with
-    // older = l2 x + l3 x^2 + l4 x^3 and olderWeights = a4 + a3 x + a2 x^2, the x^3 coefficient
-    // of their product is a2*l2 + a3*l3 + a4*l4, within 16 signed bits, over lower coefficients
-    // below 2^46 in magnitude. It needs no l1, so it is under way while l1's byte is decoded, and
-    // only a*l1 is left on the chain from byte to byte.
+    // The three older deltas' products in one multiply with the lane's weights: with
+    // older = l2 x + l3 x^2 + l4 x^3, the x^3 coefficient of the product is a2*l2 + a3*l3 + a4*l4
+    // (a1 meets only powers from x^4 on, which fall off), within 16 signed bits, over lower
+    // coefficients below 2^46 in magnitude. It needs no l1, so it is under way while l1's byte is
+    // decoded, and only a*l1 is left on the chain from byte to byte.
     std::uint64_t older = s.history - static_cast<std::uint64_t>(l1);
     std::size_t i = 1;
     while (true) {
-      if (fill(s, p) == kPeriod) k = adapt(s, p);
+      if (fill(s, p) == kPeriod) a += adapt(s, p);
       if (i == n) break;
       const std::size_t end = std::min(n, i + (kPeriod - fill(s, p)));
-      const std::uint64_t a = top(k[0] + k[1] + k[4]);
-      const std::uint64_t olderWeights = packed(-k[3], k[3] - k[2], k[2] - k[1], 0) << 5;
       for (; i < end; ++i) {
         const std::uint32_t coded = codes[i];
-        std::uint64_t r = older * olderWeights + kCodedTerms[coded];
+        std::uint64_t r = older * s.weights + kCodedTerms[coded];
         offChain(r);
         const std::int64_t d =
             static_cast<std::int64_t>(static_cast<std::uint64_t>(l1) * a + r) >> (kTop + 3);
