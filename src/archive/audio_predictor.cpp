@@ -211,7 +211,7 @@ unsigned AudioPredictor::periodWinner() const noexcept {
 }
 
 void AudioPredictor::endPeriod() noexcept {
-  k_ = adapted(k_, periodWinner());
+  k_ = adapted(k_, periodWinner(), changes(k_));
   // The period's last four deltas are the history of the next one.
   std::copy_n(record_.begin() + kHistory + kPeriod - 4, 4, record_.begin());
   fill_ = 0;

@@ -111,11 +111,11 @@ class AudioPredictor {
       bits |= std::uint32_t{k[u] >= -16} << (2 * u + 1) | std::uint32_t{k[u] < 16} << (2 * u + 2);
     return bits;
   }
-  // K1..K5 after a period won by the error sum of the given index.
-  static std::array<std::int32_t, 5> adapted(std::array<std::int32_t, 5> k,
-                                             unsigned index) noexcept {
+  // K1..K5 after a period won by the error sum of the given index; changes is changes(k).
+  static std::array<std::int32_t, 5> adapted(std::array<std::int32_t, 5> k, unsigned index,
+                                             std::uint32_t changes) noexcept {
     // Arithmetic rather than branches: the index is as good as random.
-    const std::uint32_t change = (changes(k) >> index) & 1;
+    const std::uint32_t change = (changes >> index) & 1;
     const unsigned slot = ((index - 1) >> 1) & (0u - change);
     k[slot] += static_cast<std::int32_t>(change) * (1 - 2 * static_cast<std::int32_t>(index & 1));
     return k;

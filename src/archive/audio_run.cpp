@@ -110,7 +110,7 @@ struct AudioRunAccess {
     const std::uint64_t take = 0 - std::uint64_t{(changes >> index) & 1};
     s.weights += kWeightSteps.weights[index] & take;
     s.k5 += kWeightSteps.k5[index] & take;
-    p.k_ = AudioPredictor::adapted(k, index);
+    p.k_ = AudioPredictor::adapted(k, index, changes);
     std::copy_n(p.record_.begin() + AudioPredictor::kHistory + kPeriod - 4, 4, p.record_.begin());
     s.next = periodStart(p);
     return kWeightSteps.merged[index] & take;
