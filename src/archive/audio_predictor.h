@@ -17,7 +17,7 @@
 // the record at once with vector arithmetic (see periodErrorSums). D1..D4 follow from the recorded
 // deltas: D1 = l[-1], D2 = l[-1] - l[-2], D3 = l[-2] - l[-3], D4 = l[-3] - l[-4].
 //
-// decodeAudioRun (audio_run.h) decodes many bytes at once over the same record.
+// runAudio (audio_run.h) decodes many bytes at once over the same record.
 
 #include <array>
 #include <cstdint>

@@ -8,8 +8,8 @@ namespace {
 // Deltas are worked out in the top 11 bits of 64-bit words: y * 2^53 with y as in audio_run.h.
 // An arithmetic shift right by 56 then gives (int8)(y >> 3) at once, sign-extended, and the
 // multiply by the next K5 * 2^53 drops every bit above the 11 that matter. Bits below 53 may hold
-// junk J as long as 0 <= J < 2^53 - 2^50: added to a multiple of 2^53 it carries into nothing, and
-// it stays below the 1/8 of 2^56 that would move the shift's result.
+// junk J as long as 0 <= J < 2^53: added to a multiple of 2^53 it carries into nothing, and it
+// stays below the 1/8 of 2^56 that would move the shift's result.
 constexpr unsigned kTop = 53;
 
 // -8 * coded in the top bits, plus 2^52: with it the junk below the dot product in the history
