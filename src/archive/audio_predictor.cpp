@@ -133,37 +133,39 @@ template <int kBits>
   return _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
 }
 
+// |e - t| and |e + t| over both halves of the period.
+[[gnu::target("avx2"), gnu::always_inline]] inline void termSums(const __m256i* e, __m256i t0,
+                                                                 __m256i t1, __m256i& minus,
+                                                                 __m256i& plus) noexcept {
+  minus = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(e[0], t0)),
+                           _mm256_abs_epi16(_mm256_sub_epi16(e[1], t1)));
+  plus = _mm256_add_epi16(_mm256_abs_epi16(_mm256_add_epi16(e[0], t0)),
+                          _mm256_abs_epi16(_mm256_add_epi16(e[1], t1)));
+}
+
 // The eleven sums, each over both halves of the period at once, reduced within 128-bit halves
 // and folded last: sums 0..7 in the lanes of low, 8..10 in lanes 0..2 of high, whose lanes 3..7
-// repeat sums of lanes before them.
+// repeat sums of lanes before them. Sums are paired up as soon as they are there, which keeps
+// the vectors in flight within the registers.
 [[gnu::target("avx2"), gnu::always_inline]] inline void errorTotalsAvx2(Record h, Record cd,
                                                                       Record c, __m128i& low,
                                                                       __m128i& high) noexcept {
-  // Samples 0..15 and 16..31: E = (coded as a signed byte) * 8, and the five terms.
-  __m256i e[2], t[5][2];
-#pragma GCC unroll 2
-  for (int q = 0; q < 2; ++q) {
-    const __m256i l1 = at(h + 16 * q - 1), l2 = at(h + 16 * q - 2), l3 = at(h + 16 * q - 3),
-                  l4 = at(h + 16 * q - 4);
-    e[q] = _mm256_srai_epi16(_mm256_slli_epi16(at(c + 16 * q), 8), 5);
-    t[0][q] = l1;
-    t[1][q] = _mm256_sub_epi16(l1, l2);
-    t[2][q] = _mm256_sub_epi16(l2, l3);
-    t[3][q] = _mm256_sub_epi16(l3, l4);
-    t[4][q] = at(cd + 16 * q);
-  }
-  __m256i sums[11];
-  sums[0] = _mm256_add_epi16(_mm256_abs_epi16(e[0]), _mm256_abs_epi16(e[1]));
-#pragma GCC unroll 5
-  for (int k = 0; k < 5; ++k) {
-    sums[2 * k + 1] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(e[0], t[k][0])),
-                                       _mm256_abs_epi16(_mm256_sub_epi16(e[1], t[k][1])));
-    sums[2 * k + 2] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_add_epi16(e[0], t[k][0])),
-                                       _mm256_abs_epi16(_mm256_add_epi16(e[1], t[k][1])));
-  }
-  low = fold(pairUp<64>(pairUp<32>(pairUp<16>(sums[0], sums[1]), pairUp<16>(sums[2], sums[3])),
-                        pairUp<32>(pairUp<16>(sums[4], sums[5]), pairUp<16>(sums[6], sums[7]))));
-  const __m256i rest = pairUp<32>(pairUp<16>(sums[8], sums[9]), pairUp<16>(sums[10], sums[10]));
+  // Samples 0..15 and 16..31: E = (coded as a signed byte) * 8, and the terms, D1 = l1 first.
+  const __m256i e[2] = {_mm256_srai_epi16(_mm256_slli_epi16(at(c), 8), 5),
+                        _mm256_srai_epi16(_mm256_slli_epi16(at(c + 16), 8), 5)};
+  const __m256i l1[2] = {at(h - 1), at(h + 15)}, l2[2] = {at(h - 2), at(h + 14)};
+  __m256i s[11];
+  s[0] = _mm256_add_epi16(_mm256_abs_epi16(e[0]), _mm256_abs_epi16(e[1]));
+  termSums(e, l1[0], l1[1], s[1], s[2]);
+  termSums(e, _mm256_sub_epi16(l1[0], l2[0]), _mm256_sub_epi16(l1[1], l2[1]), s[3], s[4]);
+  const __m256i low01 = pairUp<32>(pairUp<16>(s[0], s[1]), pairUp<16>(s[2], s[3]));
+  const __m256i l3[2] = {at(h - 3), at(h + 13)};
+  termSums(e, _mm256_sub_epi16(l2[0], l3[0]), _mm256_sub_epi16(l2[1], l3[1]), s[5], s[6]);
+  const __m256i l4[2] = {at(h - 4), at(h + 12)};
+  termSums(e, _mm256_sub_epi16(l3[0], l4[0]), _mm256_sub_epi16(l3[1], l4[1]), s[7], s[8]);
+  low = fold(pairUp<64>(low01, pairUp<32>(pairUp<16>(s[4], s[5]), pairUp<16>(s[6], s[7]))));
+  termSums(e, at(cd), at(cd + 16), s[9], s[10]);
+  const __m256i rest = pairUp<32>(pairUp<16>(s[8], s[9]), pairUp<16>(s[10], s[10]));
   high = fold(_mm256_add_epi16(rest, _mm256_shuffle_epi32(rest, 0x4E)));
 }
 
