@@ -57,6 +57,10 @@ const Stream& stream(unsigned channels) {
 
 template <unsigned C, bool kOld>
 void BM_AudioRun(benchmark::State& state) {
+  if (kOld && !__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("the frozen copy's period end needs AVX2");
+    return;
+  }
   const Stream& s = stream(C);
   const std::size_t n = s.codes.size();
   std::vector<std::uint8_t> out(n);
