@@ -101,8 +101,9 @@ unsigned winnerBaseline(Record h, Record cd, Record c) noexcept {
 
 // With AVX2: 256-bit vectors, and the smallest sum found by PHMINPOSUW, which also yields the
 // lowest index among equal minima.
-[[gnu::target("avx2")]] void errorTotalsAvx2(Record h, Record cd, Record c, __m128i& low,
-                                             __m128i& high) noexcept;
+[[gnu::target("avx2"), gnu::always_inline]] inline void errorTotalsAvx2(Record h, Record cd,
+                                                                      Record c, __m128i& low,
+                                                                      __m128i& high) noexcept;
 
 [[gnu::target("avx2")]] void errorSumsAvx2(Record h, Record cd, Record c, std::uint16_t* out) noexcept {
   __m128i low, high;
@@ -120,42 +121,58 @@ unsigned winnerBaseline(Record h, Record cd, Record c) noexcept {
   return _mm_add_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-// The eleven sums, each over both halves of the period at once, reduced to lanes as above.
-[[gnu::target("avx2")]] void errorTotalsAvx2(Record h, Record cd, Record c, __m128i& low,
-                                             __m128i& high) noexcept {
-  // Samples 0..15 and 16..31: E = (coded as a signed byte) * 8, and the five terms.
-  __m256i e[2], t[5][2];
-#pragma GCC unroll 2
-  for (int q = 0; q < 2; ++q) {
-    const __m256i l1 = at(h + 16 * q - 1), l2 = at(h + 16 * q - 2), l3 = at(h + 16 * q - 3),
-                  l4 = at(h + 16 * q - 4);
-    e[q] = _mm256_srai_epi16(_mm256_slli_epi16(at(c + 16 * q), 8), 5);
-    t[0][q] = l1;
-    t[1][q] = _mm256_sub_epi16(l1, l2);
-    t[2][q] = _mm256_sub_epi16(l2, l3);
-    t[3][q] = _mm256_sub_epi16(l3, l4);
-    t[4][q] = at(cd + 16 * q);
-  }
-  __m128i halves[16];
-  halves[0] = fold(_mm256_add_epi16(_mm256_abs_epi16(e[0]), _mm256_abs_epi16(e[1])));
-#pragma GCC unroll 5
-  for (int k = 0; k < 5; ++k) {
-    halves[2 * k + 1] = fold(_mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(e[0], t[k][0])),
-                                              _mm256_abs_epi16(_mm256_sub_epi16(e[1], t[k][1]))));
-    halves[2 * k + 2] = fold(_mm256_add_epi16(_mm256_abs_epi16(_mm256_add_epi16(e[0], t[k][0])),
-                                              _mm256_abs_epi16(_mm256_add_epi16(e[1], t[k][1]))));
-  }
-#pragma GCC unroll 5
-  for (int i = 11; i < 16; ++i) halves[i] = _mm_setzero_si128();
-  low = totals8(halves);
-  high = totals8(halves + 8);
+// Two vectors' lanes interleaved, at 16, 32 or 64 bits, and added: within each 128-bit half,
+// the sums of half the lanes of a and of b come to alternate. Three steps leave one lane per
+// vector of eight.
+template <int kBits>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i pairUp(__m256i a, __m256i b) noexcept {
+  if constexpr (kBits == 16)
+    return _mm256_add_epi16(_mm256_unpacklo_epi16(a, b), _mm256_unpackhi_epi16(a, b));
+  if constexpr (kBits == 32)
+    return _mm256_add_epi16(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
+  return _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+}
+
+// |e - t| and |e + t| over both halves of the period.
+[[gnu::target("avx2"), gnu::always_inline]] inline void termSums(const __m256i* e, __m256i t0,
+                                                                 __m256i t1, __m256i& minus,
+                                                                 __m256i& plus) noexcept {
+  minus = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(e[0], t0)),
+                           _mm256_abs_epi16(_mm256_sub_epi16(e[1], t1)));
+  plus = _mm256_add_epi16(_mm256_abs_epi16(_mm256_add_epi16(e[0], t0)),
+                          _mm256_abs_epi16(_mm256_add_epi16(e[1], t1)));
+}
+
+// The eleven sums, each over both halves of the period at once, reduced within 128-bit halves
+// and folded last: sums 0..7 in the lanes of low, 8..10 in lanes 0..2 of high, whose lanes 3..7
+// repeat sums of lanes before them. Sums are paired up as soon as they are there, which keeps
+// the vectors in flight within the registers.
+[[gnu::target("avx2"), gnu::always_inline]] inline void errorTotalsAvx2(Record h, Record cd,
+                                                                      Record c, __m128i& low,
+                                                                      __m128i& high) noexcept {
+  // Samples 0..15 and 16..31: E = (coded as a signed byte) * 8, and the terms, D1 = l1 first.
+  const __m256i e[2] = {_mm256_srai_epi16(_mm256_slli_epi16(at(c), 8), 5),
+                        _mm256_srai_epi16(_mm256_slli_epi16(at(c + 16), 8), 5)};
+  const __m256i l1[2] = {at(h - 1), at(h + 15)}, l2[2] = {at(h - 2), at(h + 14)};
+  __m256i s[11];
+  s[0] = _mm256_add_epi16(_mm256_abs_epi16(e[0]), _mm256_abs_epi16(e[1]));
+  termSums(e, l1[0], l1[1], s[1], s[2]);
+  termSums(e, _mm256_sub_epi16(l1[0], l2[0]), _mm256_sub_epi16(l1[1], l2[1]), s[3], s[4]);
+  const __m256i low01 = pairUp<32>(pairUp<16>(s[0], s[1]), pairUp<16>(s[2], s[3]));
+  const __m256i l3[2] = {at(h - 3), at(h + 13)};
+  termSums(e, _mm256_sub_epi16(l2[0], l3[0]), _mm256_sub_epi16(l2[1], l3[1]), s[5], s[6]);
+  const __m256i l4[2] = {at(h - 4), at(h + 12)};
+  termSums(e, _mm256_sub_epi16(l3[0], l4[0]), _mm256_sub_epi16(l3[1], l4[1]), s[7], s[8]);
+  low = fold(pairUp<64>(low01, pairUp<32>(pairUp<16>(s[4], s[5]), pairUp<16>(s[6], s[7]))));
+  termSums(e, at(cd), at(cd + 16), s[9], s[10]);
+  const __m256i rest = pairUp<32>(pairUp<16>(s[8], s[9]), pairUp<16>(s[10], s[10]));
+  high = fold(_mm256_add_epi16(rest, _mm256_shuffle_epi32(rest, 0x4E)));
 }
 
 [[gnu::target("avx2")]] unsigned winnerAvx2(Record h, Record cd, Record c) noexcept {
   __m128i low, high;
   errorTotalsAvx2(h, cd, c, low, high);
-  // Lanes 3..7 of high hold no sum: make them lose.
-  high = _mm_or_si128(high, _mm_setr_epi16(0, 0, 0, -1, -1, -1, -1, -1));
+  // Lanes 3..7 of high repeat lanes before them, which win ties.
   const auto lo = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(low)));
   const auto hi = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(high)));
   // value in bits 0..15, index in bits 16..18; on equal values the lower vector wins
@@ -190,15 +207,13 @@ std::array<std::uint32_t, 11> AudioPredictor::periodErrorSums() const noexcept {
   return sums;
 }
 
+unsigned AudioPredictor::periodWinner() const noexcept {
+  return kKernels.winner(record_.data() + kHistory, record_.data() + kChannelDeltas,
+                         record_.data() + kCoded);
+}
+
 void AudioPredictor::endPeriod() noexcept {
-  const unsigned index = kKernels.winner(record_.data() + kHistory, record_.data() + kChannelDeltas,
-                                         record_.data() + kCoded);
-  if (index != 0) {
-    // Odd winners mean the term works against the error: lower its weight; even: raise it.
-    std::int32_t& k = k_[(index - 1) / 2];
-    if (index % 2 == 1 && k >= -16) --k;
-    if (index % 2 == 0 && k < 16) ++k;
-  }
+  k_ = adapted(k_, periodWinner(), changes(k_));
   // The period's last four deltas are the history of the next one.
   std::copy_n(record_.begin() + kHistory + kPeriod - 4, 4, record_.begin());
   fill_ = 0;

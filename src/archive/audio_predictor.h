@@ -93,6 +93,33 @@ class AudioPredictor {
 
   // Adapts one weight toward the smallest error sum and starts the next period.
   void endPeriod() noexcept;
+  // Index of the smallest of the full period's error sums, the lowest index among equals.
+  unsigned periodWinner() const noexcept;
+  // Whether a period won by the error sum of the given index changes a weight, for each index
+  // (bit i): odd winners mean the term works against the error and lower its weight, down to
+  // -17; even ones raise it, up to 16. Index 0 names no weight.
+  static std::uint32_t changes(const std::array<std::int32_t, 5>& k) noexcept {
+    // Mostly no weight is at a bound: k + 16 in 0..31 for all.
+    std::int32_t any = 0;
+#pragma GCC unroll 5
+    for (unsigned u = 0; u < 5; ++u) any |= k[u] + 16;
+    if ((any & ~31) == 0) [[likely]]
+      return 0x7FE;
+    std::uint32_t bits = 0;
+#pragma GCC unroll 5
+    for (unsigned u = 0; u < 5; ++u)
+      bits |= std::uint32_t{k[u] >= -16} << (2 * u + 1) | std::uint32_t{k[u] < 16} << (2 * u + 2);
+    return bits;
+  }
+  // K1..K5 after a period won by the error sum of the given index; changes is changes(k).
+  static std::array<std::int32_t, 5> adapted(std::array<std::int32_t, 5> k, unsigned index,
+                                             std::uint32_t changes) noexcept {
+    // Arithmetic rather than branches: the index is as good as random.
+    const std::uint32_t change = (changes >> index) & 1;
+    const unsigned slot = ((index - 1) >> 1) & (0u - change);
+    k[slot] += static_cast<std::int32_t>(change) * (1 - 2 * static_cast<std::int32_t>(index & 1));
+    return k;
+  }
 
   alignas(16) std::array<std::int16_t, kRecordSize> record_{};
   std::array<std::int32_t, 5> k_{};  // K1..K5

@@ -6,12 +6,15 @@
 // of 8, the shift is arithmetic), so a byte's delta is
 //   delta = (int8)((K5 * channelDelta + R) >> 3),  R = K1*D1 + K2*D2 + K3*D3 + K4*D4 - 8 * coded
 // where R needs only the channel's own earlier deltas and the byte is lastByte + delta. The one
-// dependency chain from byte to byte is the channel delta: a multiply, an add, a shift and a sign
-// extension.
+// dependency chain from byte to byte is the channel delta: a multiply, an add and a shift, with
+// the sum worked out in the top bits of a 64-bit word so that the shift also sign-extends.
 //
-// The weights change only at a channel's period end, so the run is cut into stretches that end
-// there and the weights stay in registers within a stretch; the error sums that pick the next
-// weights are computed once per period over the predictor's record (AudioPredictor).
+// Each channel keeps its state in registers for the whole run (a lane), and the bytes go by whole
+// frames, one byte per channel. The weights change only at a channel's period end, so frames run
+// in stretches that end after the frame where some channel's period ends; the error sums that
+// pick that channel's next weights are computed once per period over the predictor's record
+// (AudioPredictor), and its lane's weights step without branches, as the winner is as good as
+// random and its next byte waits for it. The first bytes up to a frame's start go one at a time.
 
 #include <array>
 #include <cstddef>
