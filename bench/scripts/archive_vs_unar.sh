@@ -94,10 +94,10 @@ for archive in scene lz; do
   }'
 done
 
-read -r singleCpu _ <<<"$(best "$rarpack" x "$work/scene.rar" "$last")"
-read -r floorCpu _ <<<"$(best "$rarpack" e "$work/stored.rar" "$work/out")"
-awk -v n="$unpacked" -v x="$singleCpu" -v f="$floorCpu" 'BEGIN {
-  printf "== where the time goes (scene.rar), CPU\n"
+read -r _ singleWall <<<"$(best "$rarpack" x "$work/scene.rar" "$last")"
+read -r _ floorWall <<<"$(best "$rarpack" e "$work/stored.rar" "$work/out")"
+awk -v n="$unpacked" -v x="$singleWall" -v f="$floorWall" 'BEGIN {
+  printf "== where the time goes (scene.rar), wall\n"
   printf "rarpack x (last entry):   %8.1f MB/s  (%.3f s)  decodes the stream, no CRC or files but one\n", n / x / 1e6, x
   printf "rarpack e, stored copy:   %8.1f MB/s  (%.3f s)  floor: start, read, CRC, write; no decoding\n", n / f / 1e6, f
 }'
