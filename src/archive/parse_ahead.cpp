@@ -1,5 +1,7 @@
 #include "archive/parse_ahead.h"
 
+#include <sched.h>
+
 #include <new>
 #include <system_error>
 
@@ -20,12 +22,29 @@ bool ParseAhead::start(Rar20Parser& parser, const ScoutPlan& plan) noexcept {
   if (blocks_ == nullptr) return false;
   for (std::uint32_t i = 0; i < kScoutBlocks; ++i) scoutFree_[i] = &blocks_[kBlocks + i];
   scoutFreeCount_ = kScoutBlocks;
+  const int callerCpu = sched_getcpu();
   try {
-    thread_ = std::thread([this] { parseJobs(); });
+    thread_ = std::thread([this, callerCpu] {
+      leaveCpu(callerCpu);
+      parseJobs();
+    });
   } catch (const std::system_error&) {
     return false;
   }
   return true;
+}
+
+// A new thread may start on its creator's processor, and two threads that keep handing work to
+// each other can stay there for many milliseconds while another processor idles. Moving away
+// once, by a brief affinity that leaves out the creator's processor, puts them apart.
+void ParseAhead::leaveCpu(int callerCpu) noexcept {
+  cpu_set_t allowed;
+  if (callerCpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  if (CPU_COUNT(&allowed) < 2 || !CPU_ISSET(callerCpu, &allowed)) return;
+  cpu_set_t others = allowed;
+  CPU_CLR(callerCpu, &others);
+  if (sched_setaffinity(0, sizeof others, &others) == 0)
+    (void)sched_setaffinity(0, sizeof allowed, &allowed);
 }
 
 // The caller's thread ------------------------------------------------------------------------

@@ -68,6 +68,7 @@ class ParseAhead final : private CommandSink, private ScoutLink, private BlockSo
   static constexpr std::uint32_t kQueue = kBlocks + kScoutBlocks;  // every block at once
 
   void parseJobs() noexcept;  // the thread
+  static void leaveCpu(int callerCpu) noexcept;
   void queue(CommandBlock& block) noexcept;
 
   // CommandSink, called on the thread.
