@@ -144,17 +144,17 @@ template <bool kMarked>
       // A refill leaves 56 bits and a code takes at most 15: room for three literals, but not
       // for a match after one.
       in.skipEntry(c);
-      bytes[i++] = static_cast<std::uint8_t>(HuffmanTable::entrySymbol(c));
+      bytes[i++] = static_cast<std::uint8_t>(LzLookup::symbol(c));
       c = lookup.literal(in.bits(), ld);
       if (c >= kFirstNonLiteral) continue;
       note();
       in.skipEntry(c);
-      bytes[i++] = static_cast<std::uint8_t>(HuffmanTable::entrySymbol(c));
+      bytes[i++] = static_cast<std::uint8_t>(LzLookup::symbol(c));
       c = lookup.literal(in.bits(), ld);
       if (c >= kFirstNonLiteral) continue;
       note();
       in.skipEntry(c);
-      bytes[i++] = static_cast<std::uint8_t>(HuffmanTable::entrySymbol(c));
+      bytes[i++] = static_cast<std::uint8_t>(LzLookup::symbol(c));
       continue;
     }
     if (LzLookup::symbol(c) == 269) {

@@ -31,9 +31,6 @@ struct LzHistory {
   std::uint32_t lastLength = 0;
 };
 
-// Longest output of one LZ step: a match of 224 + 31 + 2 + 3 bytes.
-inline constexpr std::uint32_t kMaxLzStep = 260;
-
 // Where steps start: each step's bit position (from origin on) and how full the block was there.
 struct StepMark {
   std::uint32_t bit = 0;
