@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/base/results.h"
+#include "base/results.h"
 #include "engine/texture_table.h"
 #include "gfx/gamma_ramp.h"
 #include "gfx/loading_screen.h"

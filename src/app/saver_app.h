@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/base/log_file.h"
+#include "base/log_file.h"
 #include "app/launch_options.h"
 #include "app/run_mode.h"
 #include "gfx/device_enumerator.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/base/frame_timer.h"
+#include "base/frame_timer.h"
 #include "engine/texture_table.h"
 #include "gfx/quad_buffer_pool.h"
 #include "platform/d3d/device.h"

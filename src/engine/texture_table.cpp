@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "app/base/log_file.h"
+#include "base/log_file.h"
 #include "archive/media_archive.h"
 #include "archive/resource/media_resource.h"
 #include "platform/d3dx/texture_from_memory.h"

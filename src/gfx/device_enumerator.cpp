@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/base/log_file.h"
+#include "base/log_file.h"
 #include "platform/os/system.h"
 
 namespace vm::gfx {

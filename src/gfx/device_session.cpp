@@ -1,6 +1,6 @@
 #include "gfx/device_session.h"
 
-#include "app/base/log_file.h"
+#include "base/log_file.h"
 #include "engine/texture_table.h"
 #include "gfx/gamma_ramp.h"
 #include "gfx/quad_buffer_pool.h"

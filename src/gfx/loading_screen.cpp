@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/base/log_file.h"
+#include "base/log_file.h"
 #include "gfx/quad_buffer_pool.h"
 #include "platform/d3dx/texture_from_memory.h"
 #include "platform/os/resources.h"

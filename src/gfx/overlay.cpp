@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/base/log_file.h"
+#include "base/log_file.h"
 #include "archive/media_archive.h"
 #include "archive/resource/media_resource.h"
 

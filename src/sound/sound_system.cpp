@@ -1,6 +1,6 @@
 #include "sound/sound_system.h"
 
-#include "app/base/log_file.h"
+#include "base/log_file.h"
 #include "platform/audio/sdl_audio.h"
 #include "platform/os/resources.h"
 

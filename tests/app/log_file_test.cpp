@@ -1,4 +1,4 @@
-#include "app/base/log_file.h"
+#include "base/log_file.h"
 
 #include <gtest/gtest.h>
 

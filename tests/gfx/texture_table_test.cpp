@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "headless_device.h"
-#include "app/base/log_file.h"
+#include "base/log_file.h"
 #include "engine/texture_table.h"
 #include "platform/os/fake/fake_platform.h"
 

@@ -1,6 +1,6 @@
 #include "sound/sound_system.h"
 
-#include "app/base/log_file.h"
+#include "base/log_file.h"
 #include "organ/ogg_writer.h"
 #include "platform/audio/manual_output.h"
 #include "platform/os/resources.h"

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/base/frame_timer.h"
-#include "app/base/results.h"
+#include "base/frame_timer.h"
+#include "base/results.h"
 #include "platform/os/registry.h"
 
 namespace vm {

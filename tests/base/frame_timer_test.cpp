@@ -1,4 +1,4 @@
-#include "app/base/frame_timer.h"
+#include "base/frame_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/base/results.h"
+#include "base/results.h"
 #include "platform/os/fake/fake_platform.h"
 #include "platform/os/registry.h"
 
