@@ -10,18 +10,18 @@
 namespace vm::bench::old_audio {
 
 struct Predictor {
-  static constexpr unsigned kPeriod = 32;
-  static constexpr unsigned kHistory = 4;
-  static constexpr unsigned kChannelDeltas = kHistory + kPeriod;
-  static constexpr unsigned kCoded = kChannelDeltas + kPeriod;
-  static constexpr unsigned kRecordSize = kCoded + kPeriod;
+    static constexpr unsigned kPeriod = 32;
+    static constexpr unsigned kHistory = 4;
+    static constexpr unsigned kChannelDeltas = kHistory + kPeriod;
+    static constexpr unsigned kCoded = kChannelDeltas + kPeriod;
+    static constexpr unsigned kRecordSize = kCoded + kPeriod;
 
-  void endPeriod() noexcept;
+    void endPeriod() noexcept;
 
-  alignas(16) std::array<std::int16_t, kRecordSize> record_{};
-  std::array<std::int32_t, 5> k_{};
-  std::int32_t lastByte_ = 0;
-  std::uint32_t fill_ = 0;
+    alignas(16) std::array<std::int16_t, kRecordSize> record_{};
+    std::array<std::int32_t, 5> k_{};
+    std::int32_t lastByte_ = 0;
+    std::uint32_t fill_ = 0;
 };
 
 template <unsigned C>

@@ -9,8 +9,7 @@ namespace {
 
 struct Random {
     uint32_t s = 2463534242u;
-    uint32_t next()
-    {
+    uint32_t next() {
         s ^= s << 13;
         s ^= s >> 17;
         s ^= s << 5;
@@ -19,11 +18,10 @@ struct Random {
 };
 
 // 24-bit picture, soft light falloff plus grain: what baked light maps look like uncompressed.
-std::vector<uint8_t> lightMap(unsigned w, unsigned h, unsigned seed, Random& r)
-{
+std::vector<uint8_t> lightMap(unsigned w, unsigned h, unsigned seed, Random& r) {
     std::vector<uint8_t> v;
     v.reserve(size_t{w} * h * 3 + 18);
-    v.resize(18, 0); // picture header
+    v.resize(18, 0);  // picture header
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x) {
             const double dx = (x - w / 2.0 - seed * 7.0) / w, dy = (y - h / 2.0) / h;
@@ -36,17 +34,14 @@ std::vector<uint8_t> lightMap(unsigned w, unsigned h, unsigned seed, Random& r)
     return v;
 }
 
-std::vector<uint8_t> incompressible(size_t n, Random& r)
-{
+std::vector<uint8_t> incompressible(size_t n, Random& r) {
     std::vector<uint8_t> v(n);
-    for (auto& b : v)
-        b = static_cast<uint8_t>(r.next() >> 24);
-    v[0] = 0xFF, v[1] = 0xD8; // JPEG start marker, as the textures have
+    for (auto& b : v) b = static_cast<uint8_t>(r.next() >> 24);
+    v[0] = 0xFF, v[1] = 0xD8;  // JPEG start marker, as the textures have
     return v;
 }
 
-std::vector<uint8_t> modelText(size_t n, Random& r)
-{
+std::vector<uint8_t> modelText(size_t n, Random& r) {
     std::string s = "xof 0303txt 0032\nFrame church {\n Mesh {\n";
     char line[96];
     while (s.size() < n) {
@@ -63,8 +58,7 @@ std::vector<uint8_t> modelText(size_t n, Random& r)
     return {s.begin(), s.end()};
 }
 
-std::vector<uint8_t> cameraTracks(size_t n, Random& r)
-{
+std::vector<uint8_t> cameraTracks(size_t n, Random& r) {
     std::vector<uint8_t> v;
     float p[6] = {0, 1.7f, 0, 0, 0, 0};
     while (v.size() < n) {
@@ -78,11 +72,10 @@ std::vector<uint8_t> cameraTracks(size_t n, Random& r)
     return v;
 }
 
-std::vector<uint8_t> prose(size_t n, Random& r)
-{
-    static const char* const kWords[] = {"the ", "candle ", "nave ", "organ ", "light ", "stone ", "of ", "and ",
-                                         "church ", "night ", "column ", "bench ", "window ", "glow ", "altar ",
-                                         "shadow ", "floor ", "mirror ", "in ", "a ", ".\r\n"};
+std::vector<uint8_t> prose(size_t n, Random& r) {
+    static const char* const kWords[] = {"the ",   "candle ", "nave ",  "organ ",  "light ", "stone ",  "of ",
+                                         "and ",   "church ", "night ", "column ", "bench ", "window ", "glow ",
+                                         "altar ", "shadow ", "floor ", "mirror ", "in ",    "a ",      ".\r\n"};
     std::vector<uint8_t> v;
     while (v.size() < n) {
         const std::string w = kWords[r.next() % (sizeof kWords / sizeof *kWords)];
@@ -92,8 +85,7 @@ std::vector<uint8_t> prose(size_t n, Random& r)
     return v;
 }
 
-std::vector<uint8_t> organ(size_t frames, Random& r)
-{
+std::vector<uint8_t> organ(size_t frames, Random& r) {
     std::vector<uint8_t> v;
     for (size_t i = 0; i < frames; ++i)
         for (int c = 0; c < 2; ++c) {
@@ -107,10 +99,9 @@ std::vector<uint8_t> organ(size_t frames, Random& r)
     return v;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<rarpack::ArchiveEntry> sceneLikeCorpus()
-{
+std::vector<rarpack::ArchiveEntry> sceneLikeCorpus() {
     Random r;
     std::vector<rarpack::ArchiveEntry> e;
     e.push_back({"Cam_Tracks.bin", cameraTracks(1 << 20, r), false});
@@ -125,4 +116,4 @@ std::vector<rarpack::ArchiveEntry> sceneLikeCorpus()
     return e;
 }
 
-} // namespace vm::bench
+}  // namespace vm::bench

@@ -11,4 +11,4 @@ namespace vm::bench {
 
 std::vector<rarpack::ArchiveEntry> sceneLikeCorpus();
 
-} // namespace vm::bench
+}  // namespace vm::bench

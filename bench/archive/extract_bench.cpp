@@ -22,22 +22,18 @@ namespace {
 
 using vm::rarpack::ArchiveEntry;
 
-const std::vector<ArchiveEntry>& corpus()
-{
+const std::vector<ArchiveEntry>& corpus() {
     static const std::vector<ArchiveEntry> c = vm::bench::sceneLikeCorpus();
     return c;
 }
 
-size_t corpusBytes()
-{
+size_t corpusBytes() {
     size_t n = 0;
-    for (const auto& e : corpus())
-        n += e.data.size();
+    for (const auto& e : corpus()) n += e.data.size();
     return n;
 }
 
-const std::vector<uint8_t>& archive(vm::rarpack::Multimedia mm)
-{
+const std::vector<uint8_t>& archive(vm::rarpack::Multimedia mm) {
     static std::vector<uint8_t> packed[3];
     auto& a = packed[static_cast<int>(mm)];
     if (a.empty()) {
@@ -53,8 +49,7 @@ const std::vector<uint8_t>& archive(vm::rarpack::Multimedia mm)
 }
 
 // Requesting the last entry decodes the whole solid stream, as the saver's last request does.
-void extractLast(benchmark::State& state, const std::vector<uint8_t>& a, const std::string& last, size_t bytes)
-{
+void extractLast(benchmark::State& state, const std::vector<uint8_t>& a, const std::string& last, size_t bytes) {
     for (auto _ : state) {
         vm::MediaBlob blob{a.data(), static_cast<uint32_t>(a.size()), 0};
         uint8_t* data = nullptr;
@@ -70,8 +65,7 @@ void extractLast(benchmark::State& state, const std::vector<uint8_t>& a, const s
     state.counters["packed_MB"] = static_cast<double>(a.size()) / 1e6;
 }
 
-void extractLast(benchmark::State& state, vm::rarpack::Multimedia mm)
-{
+void extractLast(benchmark::State& state, vm::rarpack::Multimedia mm) {
     extractLast(state, archive(mm), corpus().back().name, corpusBytes());
 }
 
@@ -80,8 +74,7 @@ void BM_ReaderSolidMultimedia(benchmark::State& state) { extractLast(state, vm::
 
 // Every entry in one pass, each checked against its CRC and handed out: what rarpack e does before
 // writing files.
-void BM_ReaderExtractAllMultimedia(benchmark::State& state)
-{
+void BM_ReaderExtractAllMultimedia(benchmark::State& state) {
     const auto& a = archive(vm::rarpack::Multimedia::Auto);
     for (auto _ : state) {
         vm::MediaBlob blob{a.data(), static_cast<uint32_t>(a.size()), 0};
@@ -99,11 +92,9 @@ void BM_ReaderExtractAllMultimedia(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpusBytes()));
 }
 
-void BM_ZlibInflateSameBytes(benchmark::State& state)
-{
+void BM_ZlibInflateSameBytes(benchmark::State& state) {
     std::vector<uint8_t> all;
-    for (const auto& e : corpus())
-        all.insert(all.end(), e.data.begin(), e.data.end());
+    for (const auto& e : corpus()) all.insert(all.end(), e.data.begin(), e.data.end());
     uLongf packedSize = compressBound(static_cast<uLong>(all.size()));
     std::vector<uint8_t> packed(packedSize);
     compress2(packed.data(), &packedSize, all.data(), static_cast<uLong>(all.size()), Z_DEFAULT_COMPRESSION);
@@ -125,14 +116,12 @@ BENCHMARK(BM_ReaderSolidMultimedia)->Unit(benchmark::kMillisecond)->MeasureProce
 BENCHMARK(BM_ReaderExtractAllMultimedia)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ZlibInflateSameBytes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         constexpr const char* kFlag = "--write-archive=";
-        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) != 0)
-            continue;
+        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) != 0) continue;
         const auto& a = archive(vm::rarpack::Multimedia::Auto);
         std::FILE* f = std::fopen(argv[i] + std::strlen(kFlag), "wb");
         if (f == nullptr || std::fwrite(a.data(), 1, a.size(), f) != a.size() || std::fclose(f) != 0) {
@@ -154,23 +143,20 @@ int main(int argc, char** argv)
 // requested, so the whole stream is decoded once per iteration. Bytes processed are those entries'.
 namespace {
 
-const std::vector<ArchiveEntry>& multimediaCorpus()
-{
+const std::vector<ArchiveEntry>& multimediaCorpus() {
     static const std::vector<ArchiveEntry> c = [] {
         std::vector<ArchiveEntry> m;
         for (const auto& e : corpus()) {
             const auto dot = e.name.rfind('.');
             const std::string ext = dot == std::string::npos ? "" : e.name.substr(dot);
-            if (ext == ".tga" || ext == ".raw")
-                m.push_back(e);
+            if (ext == ".tga" || ext == ".raw") m.push_back(e);
         }
         return m;
     }();
     return c;
 }
 
-void BM_ReaderSolidMultimediaOnly(benchmark::State& state)
-{
+void BM_ReaderSolidMultimediaOnly(benchmark::State& state) {
     static const std::vector<uint8_t> a = [] {
         vm::rarpack::ArchiveOptions o;
         o.level = 3;
@@ -183,12 +169,11 @@ void BM_ReaderSolidMultimediaOnly(benchmark::State& state)
         return packed;
     }();
     size_t bytes = 0;
-    for (const auto& e : multimediaCorpus())
-        bytes += e.data.size();
+    for (const auto& e : multimediaCorpus()) bytes += e.data.size();
     extractLast(state, a, multimediaCorpus().back().name, bytes);
     state.counters["entries"] = static_cast<double>(multimediaCorpus().size());
 }
 
 BENCHMARK(BM_ReaderSolidMultimediaOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-} // namespace
+}  // namespace

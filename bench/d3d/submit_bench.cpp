@@ -43,8 +43,8 @@ void Box(std::vector<Vertex>* v, std::vector<std::uint16_t>* idx) {
         const std::uint16_t base = static_cast<std::uint16_t>(v->size());
         for (int k = 0; k < 4; ++k) {
             const float s = (k & 1) ? 1.0f : -1.0f, t = (k & 2) ? 1.0f : -1.0f;
-            v->push_back({N[0] + s * a[0] + t * b[0], N[1] + s * a[1] + t * b[1], N[2] + s * a[2] + t * b[2], N[0], N[1],
-                          N[2], (s + 1) / 2, (t + 1) / 2});
+            v->push_back({N[0] + s * a[0] + t * b[0], N[1] + s * a[1] + t * b[1], N[2] + s * a[2] + t * b[2], N[0],
+                          N[1], N[2], (s + 1) / 2, (t + 1) / 2});
         }
         const std::uint16_t q[6] = {0, 1, 2, 2, 1, 3};
         for (auto i : q) idx->push_back(static_cast<std::uint16_t>(base + i));
@@ -107,8 +107,8 @@ void BM_Device(benchmark::State& state) {
     const std::uint32_t fmt = fvf::kXyz | fvf::kNormal | fvf::kTex1;
     dev->CreateVertexBuffer(static_cast<std::uint32_t>(verts.size() * sizeof(Vertex)), usage::kWriteOnly, fmt,
                             Pool::Managed, &vb);
-    dev->CreateIndexBuffer(static_cast<std::uint32_t>(idx.size() * 2), usage::kWriteOnly, Format::Index16, Pool::Managed,
-                           &ib);
+    dev->CreateIndexBuffer(static_cast<std::uint32_t>(idx.size() * 2), usage::kWriteOnly, Format::Index16,
+                           Pool::Managed, &ib);
     void* p = nullptr;
     vb->Lock(0, 0, &p, 0);
     std::memcpy(p, verts.data(), verts.size() * sizeof(Vertex));
@@ -153,9 +153,9 @@ void BM_Device(benchmark::State& state) {
     dev->ReadRenderTarget(&img);  // keeps the work observable
     benchmark::DoNotOptimize(img.pixels.data());
     state.SetItemsProcessed(state.iterations() * kDraws);
-    state.counters["us_per_draw"] = benchmark::Counter(static_cast<double>(state.iterations() * kDraws),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                       benchmark::Counter::kIs1000);
+    state.counters["us_per_draw"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kDraws),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
 // The shader the device generates for the state above: two point lights, stage 0 texture × diffuse.
@@ -164,8 +164,17 @@ detail::ShaderKey KeyOfTheScene() {
     k.lighting = 1;
     k.hasNormal = 1;
     k.localViewer = 1;
-    k.stage[0] = {static_cast<std::uint8_t>(TextureOp::Modulate), texarg::kTexture, texarg::kCurrent,
-                  static_cast<std::uint8_t>(TextureOp::SelectArg1), texarg::kTexture, texarg::kCurrent, 0, 2, 0, 0, 1};
+    k.stage[0] = {static_cast<std::uint8_t>(TextureOp::Modulate),
+                  texarg::kTexture,
+                  texarg::kCurrent,
+                  static_cast<std::uint8_t>(TextureOp::SelectArg1),
+                  texarg::kTexture,
+                  texarg::kCurrent,
+                  0,
+                  2,
+                  0,
+                  0,
+                  1};
     return k;
 }
 
@@ -187,7 +196,8 @@ GLuint CompileProgram(const std::string& vs, const std::string& fs) {
 void Mul(const Matrix& a, const Matrix& b, float out[16]) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            out[i * 4 + j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+            out[i * 4 + j] =
+                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
 }
 
 void BM_RawGl(benchmark::State& state) {
@@ -276,7 +286,10 @@ void BM_RawGl(benchmark::State& state) {
             const Material& m = mats[i];
             const float mat[6][4] = {{m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a},
                                      {m.Ambient.r, m.Ambient.g, m.Ambient.b, m.Ambient.a},
-                                     {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+                                     {0, 0, 0, 0},
+                                     {0, 0, 0, 0},
+                                     {0, 0, 0, 0},
+                                     {0, 0, 0, 0}};
             glUniform4fv(uMat, 6, &mat[0][0]);
             glBindTexture(GL_TEXTURE_2D, tex[i % kTextures]);
             glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
@@ -286,9 +299,9 @@ void BM_RawGl(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDraws);
-    state.counters["us_per_draw"] = benchmark::Counter(static_cast<double>(state.iterations() * kDraws),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                       benchmark::Counter::kIs1000);
+    state.counters["us_per_draw"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kDraws),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
 // First use of a state combination compiles its program; lights are uniforms, so only the first of

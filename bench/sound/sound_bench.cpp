@@ -62,7 +62,9 @@ std::size_t readMem(void* p, std::size_t s, std::size_t n, void* src) {
 }
 int seekMem(void* src, ogg_int64_t off, int whence) {
     auto* m = static_cast<Memory*>(src);
-    const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->pos) : static_cast<ogg_int64_t>(m->size);
+    const ogg_int64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->pos)
+                                                  : static_cast<ogg_int64_t>(m->size);
     if (base + off < 0 || base + off > static_cast<ogg_int64_t>(m->size)) return -1;
     m->pos = static_cast<std::size_t>(base + off);
     return 0;
@@ -78,21 +80,21 @@ void BM_RawVorbisDecode(benchmark::State& state) {
         return state.SkipWithError("cannot open");
     }
     {
-    CorePercent meter(state);
-    for (auto _ : state) {
-        long frames = 0;
-        while (frames < kRate) {
-            float** pcm = nullptr;
-            int section = 0;
-            const long got = ov_read_float(&vf, &pcm, kChunk, &section);
-            if (got <= 0) {
-                ov_raw_seek(&vf, 0);
-                continue;
+        CorePercent meter(state);
+        for (auto _ : state) {
+            long frames = 0;
+            while (frames < kRate) {
+                float** pcm = nullptr;
+                int section = 0;
+                const long got = ov_read_float(&vf, &pcm, kChunk, &section);
+                if (got <= 0) {
+                    ov_raw_seek(&vf, 0);
+                    continue;
+                }
+                benchmark::DoNotOptimize(pcm[0][0]);
+                frames += got;
             }
-            benchmark::DoNotOptimize(pcm[0][0]);
-            frames += got;
         }
-    }
     }
     ov_clear(&vf);
 }
@@ -135,7 +137,8 @@ void deviceRun(benchmark::State& state, bool play) {
     if (bytes.empty()) return state.SkipWithError("music not embedded");
     for (auto _ : state) {
         auto lib = vm::audio::makeSdlAudioLibrary();
-        if (lib->init(vm::audio::kDefaultDevice, kRate) != vm::audio::kOk) return state.SkipWithError("no dummy device");
+        if (lib->init(vm::audio::kDefaultDevice, kRate) != vm::audio::kOk)
+            return state.SkipWithError("no dummy device");
         lib->start();
         if (play) lib->streamPlay(lib->streamCreate(bytes), true, true);
         const double cpu0 = cpuSeconds();

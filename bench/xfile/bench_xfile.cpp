@@ -12,8 +12,8 @@
 #endif
 
 #ifdef VM_HAVE_ASSIMP
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 #endif
 
 #include <cmath>

@@ -10,19 +10,18 @@
 #include "archive/media_archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t n) {
-  if (n > 0xFFFFFFFFu) return 0;
-  vm::MediaBlob blob{bytes, static_cast<std::uint32_t>(n), 0};
-  std::vector<vm::MediaEntryInfo> entries;
-  (void)vm::MediaArchive::listEntries(blob, entries);
+    if (n > 0xFFFFFFFFu) return 0;
+    vm::MediaBlob blob{bytes, static_cast<std::uint32_t>(n), 0};
+    std::vector<vm::MediaEntryInfo> entries;
+    (void)vm::MediaArchive::listEntries(blob, entries);
 
-  const std::string_view text(reinterpret_cast<const char*>(bytes), n);
-  const char* password = text.find("a.txt") != std::string_view::npos ? "Secret123" : nullptr;
-  (void)vm::MediaArchive::extractAll(
-      blob, password,
-      [](const vm::MediaEntryInfo&, vm::MediaEntryStatus, std::span<const std::uint8_t> b) {
-        volatile std::uint8_t sink = 0;  // touch every byte so the sanitizers see the whole span
-        for (std::uint8_t v : b) sink = sink ^ v;
-        return true;
-      });
-  return 0;
+    const std::string_view text(reinterpret_cast<const char*>(bytes), n);
+    const char* password = text.find("a.txt") != std::string_view::npos ? "Secret123" : nullptr;
+    (void)vm::MediaArchive::extractAll(
+        blob, password, [](const vm::MediaEntryInfo&, vm::MediaEntryStatus, std::span<const std::uint8_t> b) {
+            volatile std::uint8_t sink = 0;  // touch every byte so the sanitizers see the whole span
+            for (std::uint8_t v : b) sink = sink ^ v;
+            return true;
+        });
+    return 0;
 }

@@ -16,7 +16,8 @@ void check(vm::d3dx::Result result, const vm::d3dx::Image& image) {
         if (!image.empty()) std::abort();  // failure must leave no half-decoded picture
         return;
     }
-    if (image.width == 0 || image.height == 0 || image.width > kMaxImageSide || image.height > kMaxImageSide) std::abort();
+    if (image.width == 0 || image.height == 0 || image.width > kMaxImageSide || image.height > kMaxImageSide)
+        std::abort();
     if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) std::abort();
 }
 

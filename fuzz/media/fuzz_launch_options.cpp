@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         environment = words.back();
         words.pop_back();
     }
-    const vm::LaunchOptions options =
-        vm::parseLaunchOptions(words, withEnvironment ? environment.c_str() : nullptr);
+    const vm::LaunchOptions options = vm::parseLaunchOptions(words, withEnvironment ? environment.c_str() : nullptr);
     if (options.error.empty()) {
         if (options.frames < 0 || options.frames > 1000000000) std::abort();
         if (options.windowId && *options.windowId == 0) std::abort();

@@ -23,8 +23,10 @@ bool isFlag(std::string_view arg, std::string_view name) {
 
 std::optional<os::ForeignWindowId> parseWindowId(std::string_view text) {
     std::optional<os::ForeignWindowId> id;
-    if (text.starts_with("0x") || text.starts_with("0X")) id = parseUnsigned<os::ForeignWindowId>(text.substr(2), 16);
-    else id = parseUnsigned<os::ForeignWindowId>(text, 10);
+    if (text.starts_with("0x") || text.starts_with("0X"))
+        id = parseUnsigned<os::ForeignWindowId>(text.substr(2), 16);
+    else
+        id = parseUnsigned<os::ForeignWindowId>(text, 10);
     if (id && *id == 0) return std::nullopt;
     return id;
 }
@@ -50,14 +52,18 @@ LaunchOptions parseLaunchOptions(std::span<const std::string> args, const char* 
             headless = true;
             if (name == "frames") {
                 auto frames = parseUnsigned<unsigned long>(value, 10);
-                if (!frames || *frames == 0 || *frames > 1'000'000'000) fail("--frames takes a whole number from 1 to 1000000000");
-                else options.frames = static_cast<long>(*frames);
+                if (!frames || *frames == 0 || *frames > 1'000'000'000)
+                    fail("--frames takes a whole number from 1 to 1000000000");
+                else
+                    options.frames = static_cast<long>(*frames);
             } else if (name == "snapshot") {
                 options.snapshot = value;
             } else {
                 auto seed = parseUnsigned<std::uint32_t>(value, 10);
-                if (!seed) fail("--seed takes a whole number from 0 to 4294967295");
-                else options.seed = *seed;
+                if (!seed)
+                    fail("--seed takes a whole number from 0 to 4294967295");
+                else
+                    options.seed = *seed;
             }
             continue;
         }

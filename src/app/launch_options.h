@@ -27,16 +27,16 @@ namespace vm {
 inline constexpr long kBenchmarkFrames = 600;
 
 struct LaunchOptions {
-    std::string commandLine;       // for parseCommandLine: program name, then the remaining arguments
-    bool impliedSaver = false;     // no screen-saver switch, but one of ours that means saver mode
+    std::string commandLine;    // for parseCommandLine: program name, then the remaining arguments
+    bool impliedSaver = false;  // no screen-saver switch, but one of ours that means saver mode
     std::optional<os::ForeignWindowId> windowId;
     bool root = false;
     std::optional<os::ForeignWindowId> environmentWindow;  // a valid $XSCREENSAVER_WINDOW
-    long frames = 0;               // 0: until the user ends the run
+    long frames = 0;                                       // 0: until the user ends the run
     std::string snapshot;
     bool benchmark = false;
     std::optional<std::uint32_t> seed;
-    std::string error;             // nonempty: the arguments are unusable; say so and do not run
+    std::string error;  // nonempty: the arguments are unusable; say so and do not run
 };
 
 // args[0] is the program name. xscreensaverWindow is the environment variable's value or null.

@@ -36,11 +36,11 @@ ParsedCommandLine parseCommandLine(std::string_view text) {
     ++pos;
     char letter = pos < text.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(text[pos]))) : '\0';
     switch (letter) {
-    case 'A': result.mode = RunMode::ChangePassword; break;
-    case 'C': result.mode = RunMode::Config; break;
-    case 'P': result.mode = RunMode::Preview; break;
-    case 'T': result.mode = RunMode::Test; return result;
-    default: result.mode = RunMode::Saver; return result;
+        case 'A': result.mode = RunMode::ChangePassword; break;
+        case 'C': result.mode = RunMode::Config; break;
+        case 'P': result.mode = RunMode::Preview; break;
+        case 'T': result.mode = RunMode::Test; return result;
+        default: result.mode = RunMode::Saver; return result;
     }
     result.parentWindow = readNumber(text, pos + 1);
     return result;

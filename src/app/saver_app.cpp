@@ -60,8 +60,10 @@ int SaverApp::createSaver() {
     parentWindow_ = parsed.parentWindow;
 
     log_.setEnabled(logEnabled_);
-    if (runMode_ == RunMode::Config) log_.open("Config_Log.txt");
-    else if (runMode_ != RunMode::ChangePassword) log_.open("Saver_Log.txt");
+    if (runMode_ == RunMode::Config)
+        log_.open("Config_Log.txt");
+    else if (runMode_ != RunMode::ChangePassword)
+        log_.open("Saver_Log.txt");
 
     okToRun_ = enumerateDirect3D() == 0;
     // A saver window or the open configuration dialog anywhere means another instance: stand aside.
@@ -77,8 +79,10 @@ int SaverApp::createSaver() {
     checkCapabilities();
     enumerateMonitors();
     if (runMode_ == RunMode::Preview || runMode_ == RunMode::Saver || runMode_ == RunMode::Test) {
-        if (createSaverWindows() < 0) log_.writeLine("Cannot create Saver Window!");
-        else log_.writeLine("Create Saver Window complete");
+        if (createSaverWindows() < 0)
+            log_.writeLine("Cannot create Saver Window!");
+        else
+            log_.writeLine("Create Saver Window complete");
     }
     if (runMode_ == RunMode::Preview) previewWait();
     return 0;
@@ -105,21 +109,21 @@ void SaverApp::previewWait() {
 void SaverApp::run() {
     if (!okToRun_) return;
     switch (runMode_) {
-    case RunMode::Config: {
-        // Modal dialogs pump no messages of ours; settings are written only on OK, so ending at once
-        // on a termination request loses nothing.
-        os::ImmediateTerminationScope modal;
-        runConfigDialog();
-        return;
-    }
-    case RunMode::ChangePassword: {
-        os::ImmediateTerminationScope modal;
-        changePassword();
-        return;
-    }
-    case RunMode::Preview:
-    case RunMode::Saver:
-    case RunMode::Test: break;
+        case RunMode::Config: {
+            // Modal dialogs pump no messages of ours; settings are written only on OK, so ending at once
+            // on a termination request loses nothing.
+            os::ImmediateTerminationScope modal;
+            runConfigDialog();
+            return;
+        }
+        case RunMode::ChangePassword: {
+            os::ImmediateTerminationScope modal;
+            changePassword();
+            return;
+        }
+        case RunMode::Preview:
+        case RunMode::Saver:
+        case RunMode::Test: break;
     }
     readSettings();
     readSceneOptions();
@@ -161,48 +165,48 @@ int SaverApp::createSaverWindows() {
     desc.className = kSaverClassName;
     desc.title = kSaverWindowTitle;
     switch (runMode_) {
-    case RunMode::Preview: {
-        os::Rect client;
-        if (parentWindow_ != 0 && os::platform().foreignClientRect(parentWindow_, client)) {
-            desc.style = os::style::Child | os::style::Visible;
-            desc.rect = client;
-            desc.foreign = parentWindow_;
-            mainWindow_ = os::createWindow(desc);
-        }
-        break;
-    }
-    case RunMode::Saver: {
-        desc.style = os::style::Popup | os::style::Visible;
-        desc.exStyle = os::style::ExTopMost;
-        os::ForeignWindowId target = saverTarget(launch_, launch_.root ? os::platform().rootWindow() : 0);
-        if (target != 0) {
-            // Another program's window (XScreenSaver's, or the root): draw into it, make none.
+        case RunMode::Preview: {
             os::Rect client;
-            if (!os::platform().foreignClientRect(target, client)) return kResultFail;
-            desc.rect = client;
-            desc.foreign = target;
-            mainWindow_ = os::createWindow(desc);
+            if (parentWindow_ != 0 && os::platform().foreignClientRect(parentWindow_, client)) {
+                desc.style = os::style::Child | os::style::Visible;
+                desc.rect = client;
+                desc.foreign = parentWindow_;
+                mainWindow_ = os::createWindow(desc);
+            }
             break;
         }
-        for (int i = 0; i < monitorCount_; ++i) {
-            MonitorRecord& record = monitors_[static_cast<std::size_t>(i)];
-            if (record.monitor == 0) continue;
-            desc.rect = record.screenRect;
-            desc.owner = mainWindow_;
-            record.window = os::createWindow(desc);
-            if (record.window == os::WindowHandle::None) return kResultFail;
-            if (mainWindow_ == os::WindowHandle::None) mainWindow_ = record.window;
+        case RunMode::Saver: {
+            desc.style = os::style::Popup | os::style::Visible;
+            desc.exStyle = os::style::ExTopMost;
+            os::ForeignWindowId target = saverTarget(launch_, launch_.root ? os::platform().rootWindow() : 0);
+            if (target != 0) {
+                // Another program's window (XScreenSaver's, or the root): draw into it, make none.
+                os::Rect client;
+                if (!os::platform().foreignClientRect(target, client)) return kResultFail;
+                desc.rect = client;
+                desc.foreign = target;
+                mainWindow_ = os::createWindow(desc);
+                break;
+            }
+            for (int i = 0; i < monitorCount_; ++i) {
+                MonitorRecord& record = monitors_[static_cast<std::size_t>(i)];
+                if (record.monitor == 0) continue;
+                desc.rect = record.screenRect;
+                desc.owner = mainWindow_;
+                record.window = os::createWindow(desc);
+                if (record.window == os::WindowHandle::None) return kResultFail;
+                if (mainWindow_ == os::WindowHandle::None) mainWindow_ = record.window;
+            }
+            break;
         }
-        break;
-    }
-    case RunMode::Test:
-        // Client area (50, 50)-(650, 450); the window manager adds the caption around it.
-        desc.style = os::style::Visible | os::style::Caption | os::style::SysMenu | os::style::MinimizeBox;
-        desc.rect = {50, 50, 650, 450};
-        mainWindow_ = os::createWindow(desc);
-        break;
-    case RunMode::Config:
-    case RunMode::ChangePassword: break;
+        case RunMode::Test:
+            // Client area (50, 50)-(650, 450); the window manager adds the caption around it.
+            desc.style = os::style::Visible | os::style::Caption | os::style::SysMenu | os::style::MinimizeBox;
+            desc.rect = {50, 50, 650, 450};
+            mainWindow_ = os::createWindow(desc);
+            break;
+        case RunMode::Config:
+        case RunMode::ChangePassword: break;
     }
     if (mainWindow_ == os::WindowHandle::None) return kResultFail;
     os::hideCursor();
@@ -329,59 +333,54 @@ std::intptr_t SaverApp::handleMessage(os::WindowHandle window, std::uint32_t mes
                                       std::intptr_t lParam) {
     using namespace os::msg;
     switch (message) {
-    case Create:
-        if (runMode_ == RunMode::Preview) previewBitmap_ = os::findResource("BITMAP", kPreviewBitmapId);
-        break;
-    case Destroy:
-    case Close:
-        quitFlag_ = true;
-        return 1;
-    case Paint:
-        if (runMode_ == RunMode::Preview) {
-            os::paintBitmap(window, previewBitmap_, 0, 0);
-            return 0;
-        }
-        break;
-    case ActivateApp:
-        if (wParam == 0 && runMode_ != RunMode::Test) return requestQuit();
-        break;
-    case SetCursor:
-        if (runMode_ == RunMode::Saver) return 1;
-        break;
-    case KeyDown:
-    case LButtonDown:
-    case RButtonDown:
-    case MButtonDown:
-        if (runMode_ != RunMode::Test) return requestQuit();
-        break;
-    case MouseMove:
-        if (runMode_ != RunMode::Preview && settings_.ExitOnMouseMove) {
-            if (--mouseMoveBudget_ < 0) return requestQuit();
-        }
-        break;
-    case Timer:
-        if (wParam == kPreviewTimerId) {
-            previewWait_ = false;
-            os::killTimer(window, kPreviewTimerId);
-        } else if (wParam == kFpsTimerId) {
-            framesPerSecond_ = frameCount_;
-            frameCount_ = 0;
-        }
-        break;
-    case SysCommand:
-        if (runMode_ == RunMode::Saver &&
-            (wParam == os::syscmd::Close || wParam == os::syscmd::NextWindow ||
-             wParam == os::syscmd::PrevWindow || wParam == os::syscmd::ScreenSave)) {
-            return requestQuit();
-        }
-        break;
-    case PowerBroadcast:
-        if (wParam == os::kPowerSuspend && !verifyPassword_) return requestQuit();
-        break;
-    case User:
-        os::setTimer(window, kPreviewTimerId, 500);
-        break;
-    default: break;
+        case Create:
+            if (runMode_ == RunMode::Preview) previewBitmap_ = os::findResource("BITMAP", kPreviewBitmapId);
+            break;
+        case Destroy:
+        case Close: quitFlag_ = true; return 1;
+        case Paint:
+            if (runMode_ == RunMode::Preview) {
+                os::paintBitmap(window, previewBitmap_, 0, 0);
+                return 0;
+            }
+            break;
+        case ActivateApp:
+            if (wParam == 0 && runMode_ != RunMode::Test) return requestQuit();
+            break;
+        case SetCursor:
+            if (runMode_ == RunMode::Saver) return 1;
+            break;
+        case KeyDown:
+        case LButtonDown:
+        case RButtonDown:
+        case MButtonDown:
+            if (runMode_ != RunMode::Test) return requestQuit();
+            break;
+        case MouseMove:
+            if (runMode_ != RunMode::Preview && settings_.ExitOnMouseMove) {
+                if (--mouseMoveBudget_ < 0) return requestQuit();
+            }
+            break;
+        case Timer:
+            if (wParam == kPreviewTimerId) {
+                previewWait_ = false;
+                os::killTimer(window, kPreviewTimerId);
+            } else if (wParam == kFpsTimerId) {
+                framesPerSecond_ = frameCount_;
+                frameCount_ = 0;
+            }
+            break;
+        case SysCommand:
+            if (runMode_ == RunMode::Saver && (wParam == os::syscmd::Close || wParam == os::syscmd::NextWindow ||
+                                               wParam == os::syscmd::PrevWindow || wParam == os::syscmd::ScreenSave)) {
+                return requestQuit();
+            }
+            break;
+        case PowerBroadcast:
+            if (wParam == os::kPowerSuspend && !verifyPassword_) return requestQuit();
+            break;
+        case User: os::setTimer(window, kPreviewTimerId, 500); break;
+        default: break;
     }
     return defaultWindowProc(window, message, wParam, lParam);
 }
@@ -458,14 +457,16 @@ int SaverApp::gfxCreateDevice() {
     const auto width = static_cast<std::uint32_t>(native.width > 0 ? native.width : 640);
     const auto height = static_cast<std::uint32_t>(native.height > 0 ? native.height : 480);
     d3d::PresentTarget target = d3d::PresentTarget::Headless(width, height);
-    if (!native.headless && native.sdlWindow) target = d3d::PresentTarget::Sdl(static_cast<SDL_Window*>(native.sdlWindow));
-    else if (!native.headless && native.x11Window) target = d3d::PresentTarget::X11(native.x11Window);
+    if (!native.headless && native.sdlWindow)
+        target = d3d::PresentTarget::Sdl(static_cast<SDL_Window*>(native.sdlWindow));
+    else if (!native.headless && native.x11Window)
+        target = d3d::PresentTarget::X11(native.x11Window);
     gfx::DeviceSettings chosen{settings_.UseDesktopSettings, settings_.GmCntrl};
     // A host's window (XScreenSaver, preview) stays the host's: draw into it windowed.
     chosen.windowed = native.x11Window != 0;
-    const int r = deviceSession_.createDevice(enumerator_, target, width, height, chosen,
-                                              engine::TextureTable::instance(), gfx::QuadBufferPool::instance(),
-                                              mainWindow_, &log_);
+    const int r =
+        deviceSession_.createDevice(enumerator_, target, width, height, chosen, engine::TextureTable::instance(),
+                                    gfx::QuadBufferPool::instance(), mainWindow_, &log_);
     if (r != 0) return r;
     device_ = deviceSession_.device();
     setupDeviceState(device_);
@@ -476,17 +477,19 @@ int SaverApp::gfxCreateDevice() {
 
 int SaverApp::gfxTestDeviceState() {
     switch (deviceSession_.testState()) {
-    case gfx::DeviceState::Ready: return 0;
-    case gfx::DeviceState::Resettable: return 2;
-    default: return 1;
+        case gfx::DeviceState::Ready: return 0;
+        case gfx::DeviceState::Resettable: return 2;
+        default: return 1;
     }
 }
 
 void SaverApp::gfxRestoreDevice() {
-    deviceSession_.restoreDevice([this](d3d::Device* device) {
-        setupDeviceState(device);
-        presentParity_ = 1;
-    }, &log_);
+    deviceSession_.restoreDevice(
+        [this](d3d::Device* device) {
+            setupDeviceState(device);
+            presentParity_ = 1;
+        },
+        &log_);
     // Time spent lost is no frame time.
     lastFrameTime_ = static_cast<float>(os::timeMs());
 }

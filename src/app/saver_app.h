@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <string>
 
-#include "base/log_file.h"
 #include "app/launch_options.h"
 #include "app/run_mode.h"
+#include "base/log_file.h"
 #include "gfx/device_enumerator.h"
 #include "gfx/device_session.h"
 #include "gfx/overlay.h"
@@ -51,7 +51,7 @@ inline constexpr int kPreviewBitmapId = 432;
 struct MonitorRecord {
     std::array<char, 128> adapterDescription{};  // always NUL-terminated; longer texts are cut
     std::array<char, 128> monitorDescription{};
-    os::MonitorHandle monitor = 0;               // 0 for devices not attached to the desktop
+    os::MonitorHandle monitor = 0;  // 0 for devices not attached to the desktop
     os::Rect screenRect;
     os::WindowHandle window = os::WindowHandle::None;
 };
@@ -152,11 +152,11 @@ public:
 protected:
     // Steps whose bodies belong to the graphics, settings and dialog layers. Until those arrive they do
     // the least that keeps the run's shape: no adapters to list, no device, nothing to release.
-    virtual int enumerateDirect3D();             // 0 when a usable adapter was found
+    virtual int enumerateDirect3D();  // 0 when a usable adapter was found
     // The localised title of the configuration dialog; empty when the text table lacks it.
     virtual std::string configurationTitle();
-    virtual void readSettings();                 // the settings record from the registry
-    virtual void chooseDisplayMode() {}          // writes the chosen mode back into the record
+    virtual void readSettings();         // the settings record from the registry
+    virtual void chooseDisplayMode() {}  // writes the chosen mode back into the record
     virtual void runConfigDialog() {}
     // 0: device made (or none to make on this build); 1: no desktop mode; 2: no compatible device.
     virtual int createDevice();
@@ -196,7 +196,7 @@ protected:
     OverlayLayout overlay_;
     bool sfxCapable_ = true;
     LaunchOptions launch_;
-    bool logEnabled_ = false;   // developer switch: VM_LOG_ENABLED
+    bool logEnabled_ = false;  // developer switch: VM_LOG_ENABLED
     // graphics device
     gfx::DeviceEnumerator enumerator_;
     gfx::DeviceSession deviceSession_;
@@ -219,11 +219,11 @@ private:
     bool isWin9x_ = false;
     int mouseMoveBudget_ = 30;
     os::ResourceBytes previewBitmap_;  // bitmap resource 432, empty when missing
-    float lastFrameTime_ = 0;   // timeMs of the previous frame
+    float lastFrameTime_ = 0;          // timeMs of the previous frame
     int frameCount_ = 0;
     int framesPerSecond_ = 0;
-    int presentParity_ = 1;     // 1: an even number of presents since the last reset
-    long framesRendered_ = 0;   // frame steps taken, for --frames
+    int presentParity_ = 1;    // 1: an even number of presents since the last reset
+    long framesRendered_ = 0;  // frame steps taken, for --frames
     std::uint32_t benchmarkStartMs_ = 0;
     // password
     os::LibraryHandle passwordModule_;

@@ -52,7 +52,7 @@ protected:
     void releaseTextures() override { gfxReleaseTextures(); }
     void releaseDevice() override { gfxReleaseDevice(); }
 
-    SceneOptions sceneOptions_;             // all false until read or restored
+    SceneOptions sceneOptions_;                  // all false until read or restored
     std::unique_ptr<scene::ChurchScene> scene_;  // made by initDefaults, gone after releaseScene
     std::vector<std::uint8_t> playedTracks_;
     int currentTrack_ = 0;

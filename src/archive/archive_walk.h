@@ -21,54 +21,54 @@ inline constexpr std::uint8_t kMethodStored = 0x30;
 
 // One file header as read; name points into the blob.
 struct FileHeader {
-  std::uint32_t blockStart = 0;
-  std::uint32_t nextPosition = 0;  // start of the next block, clamped to the blob size
-  std::uint16_t flags = 0;
-  std::uint16_t headerSize = 0;
-  std::uint32_t packedSize = 0;
-  std::uint32_t unpackedSize = 0;
-  std::uint8_t hostOs = 0;
-  std::uint32_t crc = 0;
-  std::uint32_t fileTime = 0;
-  std::uint8_t unpackVersion = 0;
-  std::uint8_t method = 0;
-  std::uint32_t attributes = 0;
-  std::string_view name;  // cut at 259 bytes or at a NUL, whichever comes first
+    std::uint32_t blockStart = 0;
+    std::uint32_t nextPosition = 0;  // start of the next block, clamped to the blob size
+    std::uint16_t flags = 0;
+    std::uint16_t headerSize = 0;
+    std::uint32_t packedSize = 0;
+    std::uint32_t unpackedSize = 0;
+    std::uint8_t hostOs = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t fileTime = 0;
+    std::uint8_t unpackVersion = 0;
+    std::uint8_t method = 0;
+    std::uint32_t attributes = 0;
+    std::string_view name;  // cut at 259 bytes or at a NUL, whichever comes first
 
-  // The packed data follow the whole header (which may hold more than the name).
-  std::uint64_t dataStart() const noexcept { return std::uint64_t{blockStart} + headerSize; }
+    // The packed data follow the whole header (which may hold more than the name).
+    std::uint64_t dataStart() const noexcept { return std::uint64_t{blockStart} + headerSize; }
 };
 
 enum class WalkStep {
-  File,       // a file header was read; the cursor stands right after its 32 fixed bytes
-  End,        // the blocks ran out
-  SubBlock,   // a 0x77 block: the search ends here
-  BadHeader,  // a file header whose name does not fit in the header or the blob
+    File,       // a file header was read; the cursor stands right after its 32 fixed bytes
+    End,        // the blocks ran out
+    SubBlock,   // a 0x77 block: the search ends here
+    BadHeader,  // a file header whose name does not fit in the header or the blob
 };
 
 class BlockWalker {
- public:
-  explicit BlockWalker(MediaBlob& blob) noexcept : blob_(blob) {}
+public:
+    explicit BlockWalker(MediaBlob& blob) noexcept : blob_(blob) {}
 
-  // Sets the cursor to 0, checks the marker ("Rar!\x1A\x07\x00" or "Qorvex!") and reads the main
-  // header, leaving the cursor at the first block. False when either is missing or cut short.
-  bool start(bool& solidArchive) noexcept;
+    // Sets the cursor to 0, checks the marker ("Rar!\x1A\x07\x00" or "Qorvex!") and reads the main
+    // header, leaving the cursor at the first block. False when either is missing or cut short.
+    bool start(bool& solidArchive) noexcept;
 
-  WalkStep next(FileHeader& out) noexcept;
+    WalkStep next(FileHeader& out) noexcept;
 
-  // After next() returned End: whether the archive ended where an archive may end, on its last
-  // byte or on an end-of-archive block (type 0x7B), rather than inside a header.
-  bool endedCleanly() const noexcept { return cleanEnd_; }
+    // After next() returned End: whether the archive ended where an archive may end, on its last
+    // byte or on an end-of-archive block (type 0x7B), rather than inside a header.
+    bool endedCleanly() const noexcept { return cleanEnd_; }
 
-  // Moves the cursor to the block after h.
-  void skip(const FileHeader& h) noexcept { blob_.position = h.nextPosition; }
+    // Moves the cursor to the block after h.
+    void skip(const FileHeader& h) noexcept { blob_.position = h.nextPosition; }
 
-  // The packed data of h, or empty with false when they run past the blob.
-  bool packedData(const FileHeader& h, const std::uint8_t*& data) const noexcept;
+    // The packed data of h, or empty with false when they run past the blob.
+    bool packedData(const FileHeader& h, const std::uint8_t*& data) const noexcept;
 
- private:
-  MediaBlob& blob_;
-  bool cleanEnd_ = false;
+private:
+    MediaBlob& blob_;
+    bool cleanEnd_ = false;
 };
 
 }  // namespace vm::archive

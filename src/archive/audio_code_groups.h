@@ -27,25 +27,25 @@
 namespace vm {
 
 class AudioCodeGroups {
- public:
-  static constexpr unsigned kBits = 10;
-  static constexpr unsigned kMaxCodes = 6;
-  static constexpr std::uint64_t kNextMask = std::uint64_t{3} << kBits;
+public:
+    static constexpr unsigned kBits = 10;
+    static constexpr unsigned kMaxCodes = 6;
+    static constexpr std::uint64_t kNextMask = std::uint64_t{3} << kBits;
 
-  // md[0..channels) are the channels' tables; channels is 1..4.
-  void build(const std::array<HuffmanTable, 4>& md, unsigned channels) noexcept;
+    // md[0..channels) are the channels' tables; channels is 1..4.
+    void build(const std::array<HuffmanTable, 4>& md, unsigned channels) noexcept;
 
-  // The table of the groups whose first code belongs to channel c (< 4), indexed by the next kBits
-  // input bits.
-  const std::uint64_t* table(unsigned c) const noexcept { return entries_.data() + (c << kBits); }
+    // The table of the groups whose first code belongs to channel c (< 4), indexed by the next kBits
+    // input bits.
+    const std::uint64_t* table(unsigned c) const noexcept { return entries_.data() + (c << kBits); }
 
-  static constexpr unsigned length(std::uint64_t entry) noexcept { return entry & 63; }
-  static constexpr unsigned count(std::uint64_t entry) noexcept { return (entry >> 6) & 7; }
-  // The symbols as bytes in memory order, on a little-endian machine.
-  static constexpr std::uint64_t symbols(std::uint64_t entry) noexcept { return entry >> 16; }
+    static constexpr unsigned length(std::uint64_t entry) noexcept { return entry & 63; }
+    static constexpr unsigned count(std::uint64_t entry) noexcept { return (entry >> 6) & 7; }
+    // The symbols as bytes in memory order, on a little-endian machine.
+    static constexpr std::uint64_t symbols(std::uint64_t entry) noexcept { return entry >> 16; }
 
- private:
-  alignas(64) std::array<std::uint64_t, std::size_t{4} << kBits> entries_{};
+private:
+    alignas(64) std::array<std::uint64_t, std::size_t{4} << kBits> entries_{};
 };
 
 }  // namespace vm

@@ -21,20 +21,20 @@ namespace vm {
 // stay the one statement of the format's rule: codes the lookup does not answer are decoded by
 // them.
 class AudioCodeTables {
- public:
-  // md[0..channels) are the channels' tables; they must outlive this object's use. channels is the
-  // C that parseAudioCodes is called with.
-  void build(const std::array<HuffmanTable, 4>& md, unsigned channels) noexcept;
+public:
+    // md[0..channels) are the channels' tables; they must outlive this object's use. channels is the
+    // C that parseAudioCodes is called with.
+    void build(const std::array<HuffmanTable, 4>& md, unsigned channels) noexcept;
 
- private:
-  friend struct AudioCodeParser;
-  AudioCodeGroups groups_;
-  const std::array<HuffmanTable, 4>* md_ = nullptr;
+private:
+    friend struct AudioCodeParser;
+    AudioCodeGroups groups_;
+    const std::array<HuffmanTable, 4>* md_ = nullptr;
 };
 
 struct AudioCodeRun {
-  std::size_t count = 0;     // codes read and written to out
-  bool tableSwitch = false;  // stopped after consuming symbol 256, the code after the count read
+    std::size_t count = 0;     // codes read and written to out
+    bool tableSwitch = false;  // stopped after consuming symbol 256, the code after the count read
 };
 
 // Bytes parseAudioCodes may write past out[limit - 1]. Codes are stored several at a time, so bytes
@@ -47,12 +47,12 @@ inline constexpr std::size_t kAudioCodeSlack = 8;
 // those). Reads exactly the codes, and leaves the reader exactly where, one-at-a-time decoding
 // with HuffmanTable::decode would.
 template <unsigned C>
-AudioCodeRun parseAudioCodes(BitReader& in, const AudioCodeTables& tables, unsigned first,
-                             std::size_t limit, std::uint8_t* out) noexcept;
+AudioCodeRun parseAudioCodes(BitReader& in, const AudioCodeTables& tables, unsigned first, std::size_t limit,
+                             std::uint8_t* out) noexcept;
 
-#define VM_AUDIO_CODES(C)                                                                   \
-  extern template AudioCodeRun parseAudioCodes<C>(BitReader&, const AudioCodeTables&, unsigned, \
-                                                  std::size_t, std::uint8_t*) noexcept;
+#define VM_AUDIO_CODES(C)                                                                                      \
+    extern template AudioCodeRun parseAudioCodes<C>(BitReader&, const AudioCodeTables&, unsigned, std::size_t, \
+                                                    std::uint8_t*) noexcept;
 VM_AUDIO_CODES(1)
 VM_AUDIO_CODES(2)
 VM_AUDIO_CODES(3)

@@ -30,10 +30,9 @@ template <unsigned C>
 void runAudio(const std::uint8_t* codes, std::size_t n, std::array<AudioPredictor, 4>& predictors,
               std::int32_t& channelDelta, unsigned first, std::uint8_t* out) noexcept;
 
-#define VM_AUDIO_RUN(C)                                                                       \
-  extern template void runAudio<C>(const std::uint8_t*, std::size_t,                          \
-                                   std::array<AudioPredictor, 4>&, std::int32_t&, unsigned, \
-                                   std::uint8_t*) noexcept;
+#define VM_AUDIO_RUN(C)                                                                                               \
+    extern template void runAudio<C>(const std::uint8_t*, std::size_t, std::array<AudioPredictor, 4>&, std::int32_t&, \
+                                     unsigned, std::uint8_t*) noexcept;
 VM_AUDIO_RUN(1)
 VM_AUDIO_RUN(2)
 VM_AUDIO_RUN(3)

@@ -20,8 +20,6 @@ const std::array<std::uint32_t, 256>& crc32Table() noexcept;
 std::uint32_t crc32Update(std::uint32_t reg, std::span<const std::uint8_t> bytes) noexcept;
 
 // Complete checksum of bytes.
-inline std::uint32_t crc32(std::span<const std::uint8_t> bytes) noexcept {
-  return ~crc32Update(0xFFFFFFFFu, bytes);
-}
+inline std::uint32_t crc32(std::span<const std::uint8_t> bytes) noexcept { return ~crc32Update(0xFFFFFFFFu, bytes); }
 
 }  // namespace vm

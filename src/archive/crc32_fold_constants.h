@@ -23,19 +23,19 @@ inline constexpr std::uint32_t kPolyReflected = 0xEDB88320u;
 // x^k mod P, reflected to 32 bits (bit i is the coefficient of x^(31-i)). Multiplying by x is a
 // right shift in this order, and a carry out of x^31 is reduced by the polynomial.
 constexpr std::uint32_t xPowModP(unsigned k) {
-  std::uint32_t r = 0x80000000u;  // x^0
-  for (unsigned i = 0; i < k; ++i) r = (r & 1u) ? (r >> 1) ^ kPolyReflected : r >> 1;
-  return r;
+    std::uint32_t r = 0x80000000u;  // x^0
+    for (unsigned i = 0; i < k; ++i) r = (r & 1u) ? (r >> 1) ^ kPolyReflected : r >> 1;
+    return r;
 }
 
 constexpr std::uint64_t foldConstant(unsigned k) { return std::uint64_t{xPowModP(k)} << 1; }
 
 // Reverses the low 33 bits: bit i moves to bit 32-i.
 constexpr std::uint64_t reflect33(std::uint64_t v) {
-  std::uint64_t r = 0;
-  for (unsigned i = 0; i < 33; ++i)
-    if ((v >> i) & 1u) r |= std::uint64_t{1} << (32 - i);
-  return r;
+    std::uint64_t r = 0;
+    for (unsigned i = 0; i < 33; ++i)
+        if ((v >> i) & 1u) r |= std::uint64_t{1} << (32 - i);
+    return r;
 }
 
 // P in the usual order, x^32 included (bit d is the coefficient of x^d).
@@ -43,16 +43,16 @@ constexpr std::uint64_t polyNormal() { return reflect33(std::uint64_t{kPolyRefle
 
 // floor(x^64 / P) in the usual order (33 bits), by long division.
 constexpr std::uint64_t barrettQuotientNormal() {
-  const std::uint64_t p = polyNormal();
-  std::uint64_t rem = 0, quo = 0;
-  for (int bit = 64; bit >= 0; --bit) {
-    rem = rem << 1 | (bit == 64 ? 1u : 0u);
-    if (rem >> 32) {
-      rem ^= p;
-      quo |= std::uint64_t{1} << bit;
+    const std::uint64_t p = polyNormal();
+    std::uint64_t rem = 0, quo = 0;
+    for (int bit = 64; bit >= 0; --bit) {
+        rem = rem << 1 | (bit == 64 ? 1u : 0u);
+        if (rem >> 32) {
+            rem ^= p;
+            quo |= std::uint64_t{1} << bit;
+        }
     }
-  }
-  return quo;
+    return quo;
 }
 
 // The two multipliers of the final Barrett reduction from 64 to 32 bits, both reflected to 33 bits.

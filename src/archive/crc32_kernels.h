@@ -27,10 +27,10 @@ enum class Kernel { Slicing, Pclmul, Vpclmul256, Vpclmul512 };
 
 // What the CPU (and the OS, for the wide register state) offers.
 struct CpuFeatures {
-  bool pclmul = false;   // PCLMULQDQ and SSE4.1
-  bool avx2 = false;
-  bool avx512 = false;   // AVX-512 F, enabled by the OS
-  bool vpclmul = false;  // VPCLMULQDQ
+    bool pclmul = false;  // PCLMULQDQ and SSE4.1
+    bool avx2 = false;
+    bool avx512 = false;   // AVX-512 F, enabled by the OS
+    bool vpclmul = false;  // VPCLMULQDQ
 };
 
 // The widest kernel the features allow; Slicing on other architectures.

@@ -11,22 +11,22 @@
 namespace vm {
 
 class HugePageMemory {
- public:
-  HugePageMemory() = default;
-  HugePageMemory(const HugePageMemory&) = delete;
-  HugePageMemory& operator=(const HugePageMemory&) = delete;
-  ~HugePageMemory();
+public:
+    HugePageMemory() = default;
+    HugePageMemory(const HugePageMemory&) = delete;
+    HugePageMemory& operator=(const HugePageMemory&) = delete;
+    ~HugePageMemory();
 
-  // bytes of zeroed memory; false (and no memory) when the system refuses.
-  bool allocate(std::size_t bytes) noexcept;
-  std::uint8_t* data() const noexcept { return data_; }
+    // bytes of zeroed memory; false (and no memory) when the system refuses.
+    bool allocate(std::size_t bytes) noexcept;
+    std::uint8_t* data() const noexcept { return data_; }
 
- private:
-  void release() noexcept;
+private:
+    void release() noexcept;
 
-  void* mapping_ = nullptr;
-  std::size_t mappedBytes_ = 0;
-  std::uint8_t* data_ = nullptr;
+    void* mapping_ = nullptr;
+    std::size_t mappedBytes_ = 0;
+    std::uint8_t* data_ = nullptr;
 };
 
 }  // namespace vm

@@ -27,43 +27,35 @@
 namespace vm {
 
 class LzLookup {
- public:
-  static constexpr unsigned kBits = 10;
-  static constexpr std::uint32_t kFirstNonLiteral = 256u << 6;
-  static constexpr std::uint32_t kResolvedLength = 1u << 15;
-  static constexpr std::uint32_t kResolvedDistance = 1u << 6;
+public:
+    static constexpr unsigned kBits = 10;
+    static constexpr std::uint32_t kFirstNonLiteral = 256u << 6;
+    static constexpr std::uint32_t kResolvedLength = 1u << 15;
+    static constexpr std::uint32_t kResolvedDistance = 1u << 6;
 
-  void build(const HuffmanTable& ld, const HuffmanTable& dd) noexcept;
+    void build(const HuffmanTable& ld, const HuffmanTable& dd) noexcept;
 
-  // The next code's entries, from a bit reader's whole buffer (next bit in bit 63); codes longer
-  // than kBits are decoded by the tables themselves (an entry without resolved fields).
-  std::uint32_t literal(std::uint64_t bits, const HuffmanTable& ld) const noexcept {
-    const std::uint32_t e = lengths_[bits >> (64 - kBits)];
-    return e & 63 ? e : ld.decodeEntry(bits);
-  }
-  std::uint32_t distance(std::uint64_t bits, const HuffmanTable& dd) const noexcept {
-    const std::uint32_t e = distances_[bits >> (64 - kBits)];
-    if (e & 63) return e;
-    const std::uint32_t slow = dd.decodeEntry(bits);  // symbol << 6 | length
-    return (slow & 63) | (slow >> 6) << 7;
-  }
+    // The next code's entries, from a bit reader's whole buffer (next bit in bit 63); codes longer
+    // than kBits are decoded by the tables themselves (an entry without resolved fields).
+    std::uint32_t literal(std::uint64_t bits, const HuffmanTable& ld) const noexcept {
+        const std::uint32_t e = lengths_[bits >> (64 - kBits)];
+        return e & 63 ? e : ld.decodeEntry(bits);
+    }
+    std::uint32_t distance(std::uint64_t bits, const HuffmanTable& dd) const noexcept {
+        const std::uint32_t e = distances_[bits >> (64 - kBits)];
+        if (e & 63) return e;
+        const std::uint32_t slow = dd.decodeEntry(bits);  // symbol << 6 | length
+        return (slow & 63) | (slow >> 6) << 7;
+    }
 
-  static constexpr std::uint32_t symbol(std::uint32_t literalEntry) noexcept {
-    return (literalEntry >> 6) & 0x1FF;
-  }
-  static constexpr std::uint32_t length(std::uint32_t literalEntry) noexcept {
-    return literalEntry >> 16;
-  }
-  static constexpr std::uint32_t slot(std::uint32_t distanceEntry) noexcept {
-    return (distanceEntry >> 7) & 63;
-  }
-  static constexpr std::uint32_t distanceOf(std::uint32_t distanceEntry) noexcept {
-    return distanceEntry >> 13;
-  }
+    static constexpr std::uint32_t symbol(std::uint32_t literalEntry) noexcept { return (literalEntry >> 6) & 0x1FF; }
+    static constexpr std::uint32_t length(std::uint32_t literalEntry) noexcept { return literalEntry >> 16; }
+    static constexpr std::uint32_t slot(std::uint32_t distanceEntry) noexcept { return (distanceEntry >> 7) & 63; }
+    static constexpr std::uint32_t distanceOf(std::uint32_t distanceEntry) noexcept { return distanceEntry >> 13; }
 
- private:
-  std::array<std::uint32_t, 1u << kBits> lengths_{};
-  std::array<std::uint32_t, 1u << kBits> distances_{};
+private:
+    std::array<std::uint32_t, 1u << kBits> lengths_{};
+    std::array<std::uint32_t, 1u << kBits> distances_{};
 };
 
 }  // namespace vm

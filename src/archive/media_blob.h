@@ -7,13 +7,13 @@
 namespace vm {
 
 struct MediaBlob {
-  const std::uint8_t* data = nullptr;  // owned by the executable's resource table; null when missing
-  std::uint32_t size = 0;
-  std::uint32_t position = 0;
+    const std::uint8_t* data = nullptr;  // owned by the executable's resource table; null when missing
+    std::uint32_t size = 0;
+    std::uint32_t position = 0;
 
-  // Copies n bytes at the cursor and advances it by n, when n is not 0 and all n bytes lie inside
-  // the blob. Otherwise copies nothing, leaves the cursor and returns 0.
-  std::uint32_t read(void* dst, std::uint32_t n) noexcept;
+    // Copies n bytes at the cursor and advances it by n, when n is not 0 and all n bytes lie inside
+    // the blob. Otherwise copies nothing, leaves the cursor and returns 0.
+    std::uint32_t read(void* dst, std::uint32_t n) noexcept;
 };
 
 }  // namespace vm

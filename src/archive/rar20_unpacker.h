@@ -31,61 +31,61 @@
 namespace vm {
 
 class Rar20Unpacker {
- public:
-  static constexpr std::uint32_t kWindowSize = UnpackWindow::kWindowSize;
-  static constexpr std::uint32_t kRingSize = UnpackWindow::kRingSize;
-  static constexpr std::size_t kOverreadBytes = Rar20Parser::kOverreadBytes;
+public:
+    static constexpr std::uint32_t kWindowSize = UnpackWindow::kWindowSize;
+    static constexpr std::uint32_t kRingSize = UnpackWindow::kRingSize;
+    static constexpr std::size_t kOverreadBytes = Rar20Parser::kOverreadBytes;
 
-  // Entries whose packed data reach this size are parsed on a second thread: below it, starting
-  // the thread and handing blocks over cost more than they save.
-  static constexpr std::size_t kParseAheadBytes = 64 * 1024;
+    // Entries whose packed data reach this size are parsed on a second thread: below it, starting
+    // the thread and handing blocks over cost more than they save.
+    static constexpr std::size_t kParseAheadBytes = 64 * 1024;
 
-  // When the parser runs on a second thread.
-  enum class ParseThread {
-    ForLargeEntries,  // from kParseAheadBytes on, where the machine has a second processor
-    Never,
-    Always,  // every entry: for tests of the threaded path
-  };
+    // When the parser runs on a second thread.
+    enum class ParseThread {
+        ForLargeEntries,  // from kParseAheadBytes on, where the machine has a second processor
+        Never,
+        Always,  // every entry: for tests of the threaded path
+    };
 
-  Rar20Unpacker() noexcept;
-  ~Rar20Unpacker();
-  Rar20Unpacker(const Rar20Unpacker&) = delete;
-  Rar20Unpacker& operator=(const Rar20Unpacker&) = delete;
+    Rar20Unpacker() noexcept;
+    ~Rar20Unpacker();
+    Rar20Unpacker(const Rar20Unpacker&) = delete;
+    Rar20Unpacker& operator=(const Rar20Unpacker&) = delete;
 
-  // Allocates the window. False when memory is short; unpack must not be called then. The thread
-  // starts with the first entry that uses it; without it the entry decodes on the caller's thread.
-  // With the thread, the caller's thread scouts as plan says (tests send it out often).
-  bool init(ParseThread use = ParseThread::ForLargeEntries, const ScoutPlan& plan = {}) noexcept;
+    // Allocates the window. False when memory is short; unpack must not be called then. The thread
+    // starts with the first entry that uses it; without it the entry decodes on the caller's thread.
+    // With the thread, the caller's thread scouts as plan says (tests send it out often).
+    bool init(ParseThread use = ParseThread::ForLargeEntries, const ScoutPlan& plan = {}) noexcept;
 
-  // Decodes one entry from packed and hands its bytes to sink, never more than unpackedSize in all;
-  // sink is null for an entry decoded only to carry a solid stream forward. Returns the number of
-  // bytes handed over; anything but unpackedSize means the data were cut short or overran their size.
-  std::uint32_t unpack(std::span<const std::uint8_t> packed, std::uint32_t unpackedSize, bool solid,
-                       UnpackSink* sink) noexcept;
-  // The same into output, a buffer of unpackedSize bytes (or null).
-  std::uint32_t unpack(std::span<const std::uint8_t> packed, std::uint32_t unpackedSize, bool solid,
-                       std::uint8_t* output) noexcept;
+    // Decodes one entry from packed and hands its bytes to sink, never more than unpackedSize in all;
+    // sink is null for an entry decoded only to carry a solid stream forward. Returns the number of
+    // bytes handed over; anything but unpackedSize means the data were cut short or overran their size.
+    std::uint32_t unpack(std::span<const std::uint8_t> packed, std::uint32_t unpackedSize, bool solid,
+                         UnpackSink* sink) noexcept;
+    // The same into output, a buffer of unpackedSize bytes (or null).
+    std::uint32_t unpack(std::span<const std::uint8_t> packed, std::uint32_t unpackedSize, bool solid,
+                         std::uint8_t* output) noexcept;
 
-  // CRC-32 of the bytes the last unpack handed over, computed as they were handed over.
-  std::uint32_t outputCrc() const noexcept { return window_.crc(); }
+    // CRC-32 of the bytes the last unpack handed over, computed as they were handed over.
+    std::uint32_t outputCrc() const noexcept { return window_.crc(); }
 
-  // Times the scout's steps were adopted so far: for tests and diagnostics.
-  std::uint32_t scoutAdoptions() const noexcept { return parser_.adoptions(); }
+    // Times the scout's steps were adopted so far: for tests and diagnostics.
+    std::uint32_t scoutAdoptions() const noexcept { return parser_.adoptions(); }
 
- private:
-  class InlineSteps;
+private:
+    class InlineSteps;
 
-  bool parseAhead(std::size_t packedSize) noexcept;
+    bool parseAhead(std::size_t packedSize) noexcept;
 
-  Rar20Parser parser_;
-  UnpackWindow window_;
-  std::unique_ptr<CommandBlock> block_;  // for the halves in turn
-  ParseThread use_ = ParseThread::ForLargeEntries;
-  ScoutPlan plan_;
-  // Started on first use, and dropped for good if it cannot be had. Declared last: its thread
-  // uses parser_, so it stops first.
-  std::unique_ptr<ParseAhead> ahead_;
-  bool aheadFailed_ = false;
+    Rar20Parser parser_;
+    UnpackWindow window_;
+    std::unique_ptr<CommandBlock> block_;  // for the halves in turn
+    ParseThread use_ = ParseThread::ForLargeEntries;
+    ScoutPlan plan_;
+    // Started on first use, and dropped for good if it cannot be had. Declared last: its thread
+    // uses parser_, so it stops first.
+    std::unique_ptr<ParseAhead> ahead_;
+    bool aheadFailed_ = false;
 };
 
 }  // namespace vm

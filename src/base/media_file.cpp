@@ -19,7 +19,8 @@ bool readable(const std::string& path) {
 // "/Media/"; empty when the key or the value is missing (always so on a stock Linux system).
 std::string mediaFolder() {
     os::RegKey key;
-    if (os::regOpenKey(os::RegHive::LocalMachine, "Software\\Microsoft\\DirectX", os::RegAccess::Read, key) != os::kRegOk) {
+    if (os::regOpenKey(os::RegHive::LocalMachine, "Software\\Microsoft\\DirectX", os::RegAccess::Read, key) !=
+        os::kRegOk) {
         return {};
     }
     std::string path;

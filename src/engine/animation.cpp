@@ -113,14 +113,14 @@ void EvaluateKeys(SceneFrame& frame, float time, float period) {
     }
     if (!frame.rotationKeys.empty()) {
         const Bracket b = bracket(frame.rotationKeys, period, time);
-        const d3d::Quaternion q = d3dx::slerp(conjugated(frame.rotationKeys[b.k1].value),
-                                              conjugated(frame.rotationKeys[b.k2].value), b.s);
+        const d3d::Quaternion q =
+            d3dx::slerp(conjugated(frame.rotationKeys[b.k1].value), conjugated(frame.rotationKeys[b.k2].value), b.s);
         result = d3dx::multiply(result, d3dx::matrixFromQuaternion(q));
     }
     if (!frame.positionKeys.empty()) {
         const Bracket b = bracket(frame.positionKeys, period, time);
-        result = d3dx::multiply(result, d3dx::translation(d3dx::lerp(frame.positionKeys[b.k1].value,
-                                                                     frame.positionKeys[b.k2].value, b.s)));
+        result = d3dx::multiply(
+            result, d3dx::translation(d3dx::lerp(frame.positionKeys[b.k1].value, frame.positionKeys[b.k2].value, b.s)));
     } else {
         result = d3dx::multiply(result, d3dx::translation(translationOf(target.fileMatrix)));
     }

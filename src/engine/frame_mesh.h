@@ -22,7 +22,7 @@ struct FrameMesh {
     FrameMesh(const FrameMesh&) = delete;
     FrameMesh& operator=(const FrameMesh&) = delete;
 
-    std::unique_ptr<d3dx::Mesh> mesh;  // for a skinned mesh: its vertex-blended form
+    std::unique_ptr<d3dx::Mesh> mesh;                        // for a skinned mesh: its vertex-blended form
     std::unique_ptr<d3dx::Mesh> hardwareMesh, softwareMesh;  // halves of a split skinned mesh
     std::vector<d3d::Material> materials;
     std::vector<std::shared_ptr<d3d::Texture>> textures;  // parallel to materials; null: untextured

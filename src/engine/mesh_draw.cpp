@@ -5,13 +5,12 @@
 namespace vm::engine {
 
 d3dx::Result DeviceDrawTarget::drawIndexedTriangles(std::uint32_t format, const void* vertices, std::size_t stride,
-                                                   std::uint32_t minVertex, std::uint32_t vertexCount,
-                                                   const void* indices, bool indices32,
-                                                   std::uint32_t primitiveCount) {
+                                                    std::uint32_t minVertex, std::uint32_t vertexCount,
+                                                    const void* indices, bool indices32, std::uint32_t primitiveCount) {
     if (d3dx::Result r = device_.SetVertexShader(format); d3dx::failed(r)) return r;
     return device_.DrawIndexedPrimitiveUP(d3d::PrimitiveType::TriangleList, minVertex, vertexCount, primitiveCount,
-                                          indices, indices32 ? d3d::Format::Index32 : d3d::Format::Index16,
-                                          vertices, static_cast<std::uint32_t>(stride));
+                                          indices, indices32 ? d3d::Format::Index32 : d3d::Format::Index16, vertices,
+                                          static_cast<std::uint32_t>(stride));
 }
 
 d3dx::Result DrawFrameMesh(XModel& model, FrameMesh& fm) {
@@ -19,7 +18,8 @@ d3dx::Result DrawFrameMesh(XModel& model, FrameMesh& fm) {
     d3d::Device& device = *model.device;
     DeviceDrawTarget target(device);
     if (fm.skinMesh) return DrawSkinned(device, fm, target);
-    const std::uint32_t n = std::min<std::uint32_t>(fm.subsetCount, static_cast<std::uint32_t>(fm.subsetMaterial.size()));
+    const std::uint32_t n =
+        std::min<std::uint32_t>(fm.subsetCount, static_cast<std::uint32_t>(fm.subsetMaterial.size()));
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t material = fm.subsetMaterial[i];
         if (material < fm.materials.size()) {
@@ -44,7 +44,8 @@ d3dx::Result DrawWithOptions(const SceneObject& object, d3d::Device& device, boo
     if (object.HasNoMesh() || object.IsSkinned() || !object.GetMesh()) return 1;
     FrameMesh& fm = *object.GetFrameMesh();
     DeviceDrawTarget target(device);
-    const std::uint32_t n = std::min<std::uint32_t>(fm.subsetCount, static_cast<std::uint32_t>(fm.subsetMaterial.size()));
+    const std::uint32_t n =
+        std::min<std::uint32_t>(fm.subsetCount, static_cast<std::uint32_t>(fm.subsetMaterial.size()));
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t material = fm.subsetMaterial[i];
         const bool known = material < fm.materials.size();

@@ -183,7 +183,8 @@ void ComputeSphere(ModelRoot& root) {
     });
     if (sums.n == 0) return;  // keeps the initial centre and radius
     const auto n = static_cast<double>(sums.n);
-    root.sphereCentre = {static_cast<float>(sums.x / n), static_cast<float>(sums.y / n), static_cast<float>(sums.z / n)};
+    root.sphereCentre = {static_cast<float>(sums.x / n), static_cast<float>(sums.y / n),
+                         static_cast<float>(sums.z / n)};
     float radius = 0;
     ForEachPlacedVertex(root.rootFrame->firstChild.get(), id, [&](const d3d::Vector3& p) {
         radius = std::max(radius, d3dx::length(d3dx::subtract(p, root.sphereCentre)));

@@ -47,10 +47,10 @@ struct SceneFrame {
     SceneFrame& operator=(const SceneFrame&) = delete;
 
     std::unique_ptr<FrameMesh> meshes;  // most recently attached first
-    d3d::Matrix rotation;     // local matrix: FrameTransformMatrix, rewritten by animation
-    d3d::Matrix translation;  // second local matrix; identity
-    d3d::Matrix fileMatrix;   // FrameTransformMatrix as loaded
-    d3d::Matrix combined;     // world matrix from ComputeWorldMatrices
+    d3d::Matrix rotation;               // local matrix: FrameTransformMatrix, rewritten by animation
+    d3d::Matrix translation;            // second local matrix; identity
+    d3d::Matrix fileMatrix;             // FrameTransformMatrix as loaded
+    d3d::Matrix combined;               // world matrix from ComputeWorldMatrices
 
     std::vector<PositionKey> positionKeys;
     std::vector<RotationKey> rotationKeys;

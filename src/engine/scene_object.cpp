@@ -69,7 +69,8 @@ int SceneObject::SplitIntoClusters() {
     fm.subsetCount = static_cast<std::uint32_t>(clusters.size());
     fm.subsetVisible.assign(clusters.size(), 1);
     fm.subsetMaterial.resize(clusters.size());
-    for (std::size_t i = 0; i < clusters.size(); ++i) fm.subsetMaterial[i] = static_cast<std::uint32_t>(clusters[i].material);
+    for (std::size_t i = 0; i < clusters.size(); ++i)
+        fm.subsetMaterial[i] = static_cast<std::uint32_t>(clusters[i].material);
     return static_cast<int>(clusters.size());
 }
 

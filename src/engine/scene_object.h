@@ -33,7 +33,7 @@ struct MeshCluster {
     std::int32_t id = 0;        // subset id written into the mesh
     std::int32_t material = 0;  // index into the FrameMesh's materials and textures
     std::int32_t faceCount = 0;
-    BoundingBox box;            // mesh space
+    BoundingBox box;  // mesh space
 };
 
 inline constexpr std::uint32_t kOptimizeAttrSort = d3dx::meshopt::kOptAttrSort;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "base/log_file.h"
 #include "archive/media_archive.h"
 #include "archive/resource/media_resource.h"
+#include "base/log_file.h"
 #include "platform/d3dx/texture_from_memory.h"
 #include "platform/os/system.h"
 
@@ -37,9 +37,9 @@ void TextureTable::Init(d3d::Direct3D* direct3d, d3d::Device* device, d3d::Forma
     d3d::Caps caps;
     device->GetDeviceCaps(&caps);
     maxTextureWidth_ = caps.MaxTextureWidth;
-    const bool a1 = direct3d && d3d::Succeeded(direct3d->CheckDeviceFormat(0, d3d::DevType::Hal, adapterFormat, 0,
-                                                                          d3d::ResourceType::Texture,
-                                                                          d3d::Format::A1R5G5B5));
+    const bool a1 =
+        direct3d && d3d::Succeeded(direct3d->CheckDeviceFormat(0, d3d::DevType::Hal, adapterFormat, 0,
+                                                               d3d::ResourceType::Texture, d3d::Format::A1R5G5B5));
     fallbackFormat_ = a1 ? d3d::Format::A1R5G5B5 : d3d::Format::R5G6B5;
 }
 
@@ -78,14 +78,14 @@ TextureRef TextureTable::LoadFromMemory(const void* data, std::size_t size, cons
         e.used = true;
         ref.index = count() - 1;
 
-        d3d::Result r = d3dx::CreateTextureFromFileInMemoryEx(
-            device_, data, size, 0, 0, 0, 0, d3d::Format::Unknown, d3d::Pool::Managed, d3dx::kDefault,
-            d3dx::kDefault, 0, nullptr, &e.texture);
+        d3d::Result r = d3dx::CreateTextureFromFileInMemoryEx(device_, data, size, 0, 0, 0, 0, d3d::Format::Unknown,
+                                                              d3d::Pool::Managed, d3dx::kDefault, d3dx::kDefault, 0,
+                                                              nullptr, &e.texture);
         if (d3d::Failed(r)) {
             const std::uint32_t side = std::min<std::uint32_t>(256, maxTextureWidth_);
             r = d3dx::CreateTextureFromFileInMemoryEx(device_, data, size, side, side, 0, 0, fallbackFormat_,
-                                                      d3d::Pool::Managed, d3dx::kDefault, d3dx::kDefault, 0,
-                                                      nullptr, &e.texture);
+                                                      d3d::Pool::Managed, d3dx::kDefault, d3dx::kDefault, 0, nullptr,
+                                                      &e.texture);
         }
         if (d3d::Succeeded(r) && e.texture) {
             e.loaded = true;

@@ -42,7 +42,8 @@ public:
     static TextureTable& instance() noexcept;
 
     void setLog(LogFile* log) noexcept { log_ = log; }
-    void Init(d3d::Direct3D* direct3d, d3d::Device* device, d3d::Format adapterFormat, os::WindowHandle window) noexcept;
+    void Init(d3d::Direct3D* direct3d, d3d::Device* device, d3d::Format adapterFormat,
+              os::WindowHandle window) noexcept;
     void Clear() noexcept;
     TextureRef LoadFromMemory(const void* data, std::size_t size, const char* name, const char* group) noexcept;
     void BindTexture(std::uint32_t stage, int index) noexcept;

@@ -30,7 +30,8 @@ constexpr ErrorText kErrorTexts[] = {
     {0x82000005u, "No hardware-accelerated Direct3D devices\nwere found."},
     {0x82000006u, "This program requires functionality that is\nnot available on your Direct3D hardware\naccelerator."},
     {0x82000007u, "Your Direct3D hardware accelerator cannot\nrender into a window."},
-    {0x82000008u, "Your Direct3D hardware accelerator cannot\nrender into a window with the current\ndesktop display settings."},
+    {0x82000008u,
+     "Your Direct3D hardware accelerator cannot\nrender into a window with the current\ndesktop display settings."},
     {0x82000009u,
      "This program requires functionality that is\nnot available on your Direct3D hardware\n"
      "accelerator with the current desktop display\nsettings."},

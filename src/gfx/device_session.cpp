@@ -55,11 +55,11 @@ int DeviceSession::createDevice(DeviceEnumerator& enumerator, const d3d::Present
     if (d3d::Failed(d3d->CheckDepthStencilMatch(0, d3d::DevType::Hal, pp.BackBufferFormat, pp.BackBufferFormat,
                                                 pp.AutoDepthStencilFormat)))
         pp.AutoDepthStencilFormat = d3d::Format::D16;
-    if (d3d::Failed(d3d->CheckDeviceMultiSampleType(0, d3d::DevType::Hal, pp.BackBufferFormat, false,
-                                                    pp.MultiSampleType)))
+    if (d3d::Failed(
+            d3d->CheckDeviceMultiSampleType(0, d3d::DevType::Hal, pp.BackBufferFormat, false, pp.MultiSampleType)))
         pp.MultiSampleType = d3d::MultisampleType::None;
-    const bool hardware = (record.caps.DevCaps & kTlVertexSystemMemory) != 0 &&
-                          record.caps.VertexShaderVersion >= kVertexShader10;
+    const bool hardware =
+        (record.caps.DevCaps & kTlVertexSystemMemory) != 0 && record.caps.VertexShaderVersion >= kVertexShader10;
     const std::uint32_t behaviour =
         hardware ? d3d::create::kHardwareVertexProcessing : d3d::create::kSoftwareVertexProcessing;
 

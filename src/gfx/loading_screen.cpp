@@ -22,9 +22,8 @@ std::unique_ptr<d3d::Texture> loadPicture(d3d::Device* device, int id) {
     if (d3d::Failed(d3dx::CreateTextureFromFileInMemoryEx(device, bytes.data(), bytes.size(), 0, 0, 0, 0,
                                                           d3d::Format::Unknown, d3d::Pool::Managed, d3dx::kDefault,
                                                           d3dx::kDefault, 0, nullptr, &texture)))
-        d3dx::CreateTextureFromFileInMemoryEx(device, bytes.data(), bytes.size(), 128, 128, 0, 0,
-                                              d3d::Format::R5G6B5, d3d::Pool::Managed, d3dx::kDefault,
-                                              d3dx::kDefault, 0, nullptr, &texture);
+        d3dx::CreateTextureFromFileInMemoryEx(device, bytes.data(), bytes.size(), 128, 128, 0, 0, d3d::Format::R5G6B5,
+                                              d3d::Pool::Managed, d3dx::kDefault, d3dx::kDefault, 0, nullptr, &texture);
     return texture;
 }
 

@@ -15,6 +15,7 @@ namespace vm::gfx {
 class QuadBufferPool;
 
 // rectBuffer receives the rectangle slot; presentParity flips once per present (so it ends as it began).
-int showLoadingScreen(d3d::Device* device, QuadBufferPool& pool, int& rectBuffer, int& presentParity, LogFile* log) noexcept;
+int showLoadingScreen(d3d::Device* device, QuadBufferPool& pool, int& rectBuffer, int& presentParity,
+                      LogFile* log) noexcept;
 
 }  // namespace vm::gfx

@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <string>
 
-#include "base/log_file.h"
 #include "archive/media_archive.h"
 #include "archive/resource/media_resource.h"
+#include "base/log_file.h"
 
 namespace vm::gfx {
 
 namespace {
 
-constexpr const char* kGlyphNames[kGlyphCount] = {
-    "digit_0.JPG", "digit_1.JPG", "digit_2.JPG", "digit_3.JPG",    "digit_4.JPG",   "digit_5.JPG",
-    "digit_6.JPG", "digit_7.JPG", "digit_8.JPG", "digit_9.JPG",    "digit_ddot.JPG", "digit_dot.JPG",
-    "digit_A.JPG", "digit_M.JPG", "digit_P.JPG"};
+constexpr const char* kGlyphNames[kGlyphCount] = {"digit_0.JPG", "digit_1.JPG", "digit_2.JPG",    "digit_3.JPG",
+                                                  "digit_4.JPG", "digit_5.JPG", "digit_6.JPG",    "digit_7.JPG",
+                                                  "digit_8.JPG", "digit_9.JPG", "digit_ddot.JPG", "digit_dot.JPG",
+                                                  "digit_A.JPG", "digit_M.JPG", "digit_P.JPG"};
 constexpr const char* kGlyphGroup = "Digits\\";
 
 }  // namespace
@@ -25,7 +25,8 @@ std::vector<GlyphPlacement> layoutClock(const LocalTime& time, bool clock24h, co
     const float step = params.glyphWidth * params.advance;
     std::vector<GlyphPlacement> out;
     if (clock24h) {
-        for (int p = 0; p < 8; ++p) out.push_back({text[p] - '0', params.clockX + static_cast<float>(p) * step, params.clockY});
+        for (int p = 0; p < 8; ++p)
+            out.push_back({text[p] - '0', params.clockX + static_cast<float>(p) * step, params.clockY});
         return out;
     }
     // Two steps further left, so the longer text ends where the 24-hour clock does.
@@ -117,7 +118,8 @@ void Overlay::drawOverlay(d3d::Device* device, QuadBufferPool& pool, int rectBuf
             for (const GlyphPlacement& g : layoutClock(time, switches.clock24h, params))
                 drawGlyph(device, pool, rectBuffer, table, g);
         if (switches.showFps)
-            for (const GlyphPlacement& g : layoutFps(framesPerSecond, params)) drawGlyph(device, pool, rectBuffer, table, g);
+            for (const GlyphPlacement& g : layoutFps(framesPerSecond, params))
+                drawGlyph(device, pool, rectBuffer, table, g);
     } catch (const std::bad_alloc&) {
         // An overlay that cannot be laid out this frame is simply not drawn.
     }

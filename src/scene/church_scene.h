@@ -38,9 +38,9 @@ inline constexpr float kSceneTimeWrap = 6283.1855f;  // 2000 pi: sin() of sceneT
 struct ChurchSceneHooks {
     // The bytes of a scene media file, empty when it is not there.
     using MediaReader = std::vector<std::uint8_t> (*)(const char* fileName);
-    MediaReader readMedia = nullptr;               // null: the scene archive (MediaData 469)
+    MediaReader readMedia = nullptr;                  // null: the scene archive (MediaData 469)
     engine::TextureLoaderHook loadTexture = nullptr;  // null: engine::LoadArchiveTexture
-    std::function<std::uint32_t()> seedClock;      // empty: seconds since the epoch
+    std::function<std::uint32_t()> seedClock;         // empty: seconds since the epoch
 };
 
 // Scene media file from the embedded scene archive; empty when missing or unreadable.

@@ -55,9 +55,9 @@ int ChurchScene::Render() {
 
     // What the hall pass draws without lighting: glass shows its own night-painted texture.
     std::unordered_set<const engine::SceneObject*> unlit;
-    for (const MeshGroup* g : {&groups_.wallLamps, &groups_.bigGlass, &groups_.organGlass, &groups_.circularGlass,
-                               &groups_.stainedGlass, &groups_.windows, &groups_.candleSticks, &groups_.candles,
-                               &groups_.backDoor}) {
+    for (const MeshGroup* g :
+         {&groups_.wallLamps, &groups_.bigGlass, &groups_.organGlass, &groups_.circularGlass, &groups_.stainedGlass,
+          &groups_.windows, &groups_.candleSticks, &groups_.candles, &groups_.backDoor}) {
         unlit.insert(g->begin(), g->end());
     }
     const std::unordered_set<const engine::SceneObject*> glows(groups_.glowLayers.begin(), groups_.glowLayers.end());

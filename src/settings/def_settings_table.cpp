@@ -69,7 +69,7 @@ std::int32_t defSettingsNumber(std::string_view value) noexcept {
     }
     if (negative) n = -n;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, std::numeric_limits<std::int32_t>::min(),
-                                                             std::numeric_limits<std::int32_t>::max()));
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace vm

@@ -106,7 +106,8 @@ int SettingsStore::readRegistry(SettingsRecord& record) const {
     }
     readBool(key, "ShowFPS", record.ShowFPS);
     readBool(key, "DigClock_24H", record.DigClock_24H);
-    if (const std::uint32_t v = queryOrZero(key, "GmCntrl"); v != 0) record.GmCntrl = static_cast<std::uint8_t>(v & 0xFF);
+    if (const std::uint32_t v = queryOrZero(key, "GmCntrl"); v != 0)
+        record.GmCntrl = static_cast<std::uint8_t>(v & 0xFF);
     readBool(key, "ShowTime", record.ShowTime);
     readBool(key, "ExitOnMouseMove", record.ExitOnMouseMove);
     readBool(key, "SFX", record.SFX);

@@ -30,7 +30,8 @@ public:
     // The two messages in the 8-bit code page 1251 the product was written for; they are shown through
     // cp1251ToUtf8, because Linux message boxes take UTF-8.
     static constexpr std::string_view kBadFormatText1251 =
-        "\xED\xE5\xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xFB\xE9 \xF4\xEE\xF0\xEC\xE0\xF2 \xF4\xE0\xE9\xEB\xE0 def_settings.txt";
+        "\xED\xE5\xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xFB\xE9 \xF4\xEE\xF0\xEC\xE0\xF2 \xF4\xE0\xE9\xEB\xE0 "
+        "def_settings.txt";
     static constexpr std::string_view kMissingKeyText1251 =
         "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED \xEF\xE0\xF0\xE0\xEC\xE5\xF2\xF0 \xE2 \xF4\xE0\xE9\xEB\xE5 def_settings.txt";
 

@@ -64,12 +64,8 @@ void SoundSystem::stop() {
     running_ = false;
 }
 
-bool SoundSystem::isPlayingOpening() const {
-    return running_ && opening_ != 0 && library_->channelIsActive(opening_);
-}
+bool SoundSystem::isPlayingOpening() const { return running_ && opening_ != 0 && library_->channelIsActive(opening_); }
 
-bool SoundSystem::isPlayingLoop() const {
-    return running_ && loop_ != 0 && library_->channelIsActive(loop_);
-}
+bool SoundSystem::isPlayingLoop() const { return running_ && loop_ != 0 && library_->channelIsActive(loop_); }
 
 }  // namespace vm

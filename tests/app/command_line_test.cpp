@@ -55,10 +55,10 @@ TEST(ParseLaunchOptions, XScreenSaverAndHeadlessSwitches) {
         const char* name;
         std::vector<std::string> args;
         const char* environment;
-        RunMode mode;               // of the resulting command text, with impliedSaver applied
-        os::ForeignWindowId target; // saverTarget with root window 0x100
+        RunMode mode;                // of the resulting command text, with impliedSaver applied
+        os::ForeignWindowId target;  // saverTarget with root window 0x100
         long frames;
-        std::string error;          // prefix
+        std::string error;  // prefix
     };
     const Case cases[] = {
         {"plain /t", {"vm", "/t"}, nullptr, RunMode::Test, 0, 0, ""},
@@ -70,7 +70,13 @@ TEST(ParseLaunchOptions, XScreenSaverAndHeadlessSwitches) {
         {"bare environment window", {"vm"}, "0x77", RunMode::Saver, 0x77, 0, ""},
         {"bad environment window is ignored", {"vm"}, "garbage", RunMode::Config, 0, 0, ""},
         {"-window is saver in our own windows", {"vm", "-window"}, nullptr, RunMode::Saver, 0, 0, ""},
-        {"headless alone means saver", {"vm", "--frames", "120", "--snapshot", "a.png"}, nullptr, RunMode::Saver, 0, 120, ""},
+        {"headless alone means saver",
+         {"vm", "--frames", "120", "--snapshot", "a.png"},
+         nullptr,
+         RunMode::Saver,
+         0,
+         120,
+         ""},
         {"headless numbers are not parent windows", {"vm", "/c", "--seed", "99"}, nullptr, RunMode::Config, 0, 0, ""},
         {"benchmark has a frame count", {"vm", "--benchmark"}, nullptr, RunMode::Saver, 0, kBenchmarkFrames, ""},
         {"frames zero", {"vm", "--frames", "0"}, nullptr, RunMode::Saver, 0, 0, "--frames"},

@@ -28,9 +28,9 @@ TEST_F(SaverFixture, HookOrderPerMode) {
         std::vector<Input> input;  // 100 ms apart, from 100 ms after start
         Trace expected;
     };
-    const Trace startUp = {"initDefaults", "checkCapabilities", "(settings read)", "readSceneOptions",
-                           "(device created)", "setupDeviceState", "showLoadingScreen", "loadScene",
-                           "afterLoad", "initSound"};
+    const Trace startUp = {"initDefaults",     "checkCapabilities", "(settings read)",   "readSceneOptions",
+                           "(device created)", "setupDeviceState",  "showLoadingScreen", "loadScene",
+                           "afterLoad",        "initSound"};
     const Trace frames = {"updateFrame", "renderFrame", "updateFrame", "renderFrame"};
     const Trace end = {"freeSound", "(gamma restored)", "(textures released)", "releaseScene", "(device released)"};
     auto join = [](std::initializer_list<Trace> parts) {
@@ -41,8 +41,12 @@ TEST_F(SaverFixture, HookOrderPerMode) {
     const Case cases[] = {
         {"saver ends on a key", {"vm", "/s"}, {{os::msg::KeyDown, 'k'}}, join({startUp, frames, end})},
         {"test ends with the close box, without the shutdown sequence",
-         {"vm", "/t"}, {{os::msg::KeyDown, 'k'}, {os::msg::Close}}, join({startUp, frames})},
-        {"preview renders nothing", {"vm", "/p", "77"}, {{os::msg::Close}},
+         {"vm", "/t"},
+         {{os::msg::KeyDown, 'k'}, {os::msg::Close}},
+         join({startUp, frames})},
+        {"preview renders nothing",
+         {"vm", "/p", "77"},
+         {{os::msg::Close}},
          {"initDefaults", "checkCapabilities", "(settings read)", "readSceneOptions"}},
         {"config", {"vm", "/c"}, {}, {"initDefaults", "checkCapabilities"}},
         {"change password", {"vm", "/a"}, {}, {"initDefaults", "checkCapabilities"}},
@@ -84,8 +88,11 @@ TEST_F(SaverFixture, MessageTable) {
         {"saver: left button", "/s", true, {{os::msg::LButtonDown}}, Shutdown},
         {"saver: right button", "/s", true, {{os::msg::RButtonDown}}, Shutdown},
         {"saver: middle button", "/s", true, {{os::msg::MButtonDown}}, Shutdown},
-        {"test mode ignores keys and buttons", "/t", true,
-         {{os::msg::KeyDown, 'a'}, {os::msg::LButtonDown}, {os::msg::RButtonDown}, {os::msg::MButtonDown}}, Continues},
+        {"test mode ignores keys and buttons",
+         "/t",
+         true,
+         {{os::msg::KeyDown, 'a'}, {os::msg::LButtonDown}, {os::msg::RButtonDown}, {os::msg::MButtonDown}},
+         Continues},
         {"saver: close box sets only the flag", "/s", true, {{os::msg::Close}}, FlagOnly},
         {"test: close box sets only the flag", "/t", true, {{os::msg::Close}}, FlagOnly},
         {"saver: deactivation quits", "/s", true, {{os::msg::ActivateApp, 0}}, Shutdown},
@@ -93,8 +100,16 @@ TEST_F(SaverFixture, MessageTable) {
         {"test: deactivation does not", "/t", true, {{os::msg::ActivateApp, 0}}, Continues},
         {"saver: screen-save command", "/s", true, {{os::msg::SysCommand, os::syscmd::ScreenSave}}, Shutdown},
         {"saver: next-window command", "/s", true, {{os::msg::SysCommand, os::syscmd::NextWindow}}, Shutdown},
-        {"saver: close command with extra bits is not exact", "/s", true, {{os::msg::SysCommand, os::syscmd::Close | 2}}, Continues},
-        {"test: close command closes through the default handling", "/t", true, {{os::msg::SysCommand, os::syscmd::Close}}, FlagOnly},
+        {"saver: close command with extra bits is not exact",
+         "/s",
+         true,
+         {{os::msg::SysCommand, os::syscmd::Close | 2}},
+         Continues},
+        {"test: close command closes through the default handling",
+         "/t",
+         true,
+         {{os::msg::SysCommand, os::syscmd::Close}},
+         FlagOnly},
         {"saver: suspend notice quits", "/s", true, {{os::msg::PowerBroadcast, os::kPowerSuspend}}, Shutdown},
         {"saver: other power notices do not", "/s", true, {{os::msg::PowerBroadcast, 7}}, Continues},
         {"preview: a key does not end it", "/p 77", true, {{os::msg::KeyDown, 'a'}}, Continues},
@@ -167,7 +182,10 @@ TEST_F(SaverFixture, MonitorsAndFullScreenWindows) {
 TEST_F(SaverFixture, MonitorListStopsAtNine) {
     fake.monitors.clear();
     for (int i = 0; i < 12; ++i) {
-        fake.monitors.push_back({"DISPLAY" + std::to_string(i + 1), "A", "M", os::displayflag::AttachedToDesktop,
+        fake.monitors.push_back({"DISPLAY" + std::to_string(i + 1),
+                                 "A",
+                                 "M",
+                                 os::displayflag::AttachedToDesktop,
                                  {i * 100, 0, i * 100 + 100, 100}});
     }
     app.enumerateMonitors();
@@ -202,9 +220,8 @@ TEST_F(SaverFixture, TestAndPreviewWindows) {
 
 TEST_F(SaverFixture, PreviewPaintsItsPictureAtTheTopLeft) {
     // A 1 x 1 24-bit bitmap resource: info header, one padded pixel row.
-    static const std::uint8_t picture[] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
-                                           4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                           0, 0, 255, 0};
+    static const std::uint8_t picture[] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4,   0,
+                                           0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 255, 0};
     os::overrideResource("BITMAP", kPreviewBitmapId, picture);
     fake.foreignWindows[77] = {0, 0, 155, 115};
     fake.scheduleInput(fake.nowMs + 1000, os::msg::Paint);

@@ -18,7 +18,7 @@ namespace vm::testing {
 class TracingSaver : public SaverApp {
 public:
     std::vector<std::string> trace;
-    int deviceResult = 0;   // what createDevice reports
+    int deviceResult = 0;     // what createDevice reports
     int frameLimitTrace = 2;  // per-frame hooks traced for the first N frames only
     std::uint32_t passwordOption = 0;
     bool passwordOptionReadable = false;

@@ -69,8 +69,9 @@ TEST(FindMediaFile, FallsBackToTheDeveloperMediaFolder) {
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     os::RegValue folder{os::RegValueType::String, 0, sdk.string()};
-    ASSERT_EQ(os::seedRegistryValue(os::RegHive::LocalMachine, "Software\\Microsoft\\DirectX", "DX8SDK Samples Path", folder),
-              os::kRegOk);
+    ASSERT_EQ(
+        os::seedRegistryValue(os::RegHive::LocalMachine, "Software\\Microsoft\\DirectX", "DX8SDK Samples Path", folder),
+        os::kRegOk);
     std::string path;
     EXPECT_EQ(findMediaFile("flame.tga", &path), kResultOk);
     EXPECT_EQ(path, sdk.string() + "/Media/flame.tga");

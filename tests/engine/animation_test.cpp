@@ -58,21 +58,22 @@ TEST(Animation, PositionScaleAndMatrixKeys) {
         d3d::Matrix expected;
     };
     const Case cases[] = {
-        {"position keys interpolate linearly",
-         "AnimationKey { 2; 2; 0; 3; 0,0,0;;, 100; 3; 10,20,30;;; }", 25 * kTick, d3dx::translation(2.5f, 5, 7.5f)},
-        {"scale keys, then the file translation",
-         "AnimationKey { 1; 2; 0; 3; 1,1,1;;, 100; 3; 3,1,1;;; }", 50 * kTick,
+        {"position keys interpolate linearly", "AnimationKey { 2; 2; 0; 3; 0,0,0;;, 100; 3; 10,20,30;;; }", 25 * kTick,
+         d3dx::translation(2.5f, 5, 7.5f)},
+        {"scale keys, then the file translation", "AnimationKey { 1; 2; 0; 3; 1,1,1;;, 100; 3; 3,1,1;;; }", 50 * kTick,
          d3dx::multiply(d3dx::scaling(2, 1, 1), d3dx::translation(3, 4, 5))},
-        {"before the first key holds the first key",
-         "AnimationKey { 2; 2; 100; 3; 1,2,3;;, 200; 3; 5,5,5;;; }", 50 * kTick, d3dx::translation(1, 2, 3)},
+        {"before the first key holds the first key", "AnimationKey { 2; 2; 100; 3; 1,2,3;;, 200; 3; 5,5,5;;; }",
+         50 * kTick, d3dx::translation(1, 2, 3)},
         {"matrix keys blend translation along a Hermite curve",
-         "AnimationKey { 4; 2; 0; 16; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;, 100; 16; 1,0,0,0,0,1,0,0,0,0,1,0,10,0,0,1;;; }",
+         "AnimationKey { 4; 2; 0; 16; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;, 100; 16; 1,0,0,0,0,1,0,0,0,0,1,0,10,0,0,1;;; "
+         "}",
          50 * kTick, d3dx::translation(5, 0, 0)},
     };
     for (const Case& c : cases) {
         XModel model;
-        const std::string text = std::string("Frame Bell { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 3,4,5,1;; } }\n"
-                                             "AnimationSet S { Animation { { Bell } ") +
+        const std::string text = std::string(
+                                     "Frame Bell { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 3,4,5,1;; } }\n"
+                                     "AnimationSet S { Animation { { Bell } ") +
                                  c.keys + " } }";
         ASSERT_EQ(loadText(model, text), 0) << c.name;
         model.Advance(c.seconds);
@@ -87,7 +88,8 @@ TEST(Animation, MalformedAnimationsFailTheLoad) {
         int expected;
     };
     const Case cases[] = {
-        {"second rotation block", "{ Bell } AnimationKey { 0; 1; 0; 4; 1,0,0,0;;; } AnimationKey { 0; 1; 0; 4; 1,0,0,0;;; }",
+        {"second rotation block",
+         "{ Bell } AnimationKey { 0; 1; 0; 4; 1,0,0,0;;; } AnimationKey { 0; 1; 0; 4; 1,0,0,0;;; }",
          d3dx::kErrInvalidArg},
         {"key type 3", "{ Bell } AnimationKey { 3; 1; 0; 3; 1,0,0;;; }", d3dx::kErrInvalidArg},
         {"two target frames", "{ Bell } { Bell }", d3dx::kErrInvalidArg},
@@ -131,10 +133,11 @@ TEST(Animation, AModelWithoutAnimationHasLengthZeroAndNeverWraps) {
 
 TEST(Animation, SetLengthCountsMatrixAndRotationKeysOnly) {
     XModel model;
-    ASSERT_EQ(loadText(model, "Frame A { } Frame B { }\n"
-                              "AnimationSet S {"
-                              " Animation { { A } AnimationKey { 2; 1; 900; 3; 0,0,0;;; } }"
-                              " Animation { { B } AnimationKey { 0; 2; 0; 4; 1,0,0,0;;, 40; 4; 1,0,0,0;;; } } }"),
+    ASSERT_EQ(loadText(model,
+                       "Frame A { } Frame B { }\n"
+                       "AnimationSet S {"
+                       " Animation { { A } AnimationKey { 2; 1; 900; 3; 0,0,0;;; } }"
+                       " Animation { { B } AnimationKey { 0; 2; 0; 4; 1,0,0,0;;, 40; 4; 1,0,0,0;;; } } }"),
               0);
     ASSERT_EQ(model.animationSets.size(), 1u);
     EXPECT_FLOAT_EQ(model.animationSets[0].length, 40.0f);
@@ -143,7 +146,8 @@ TEST(Animation, SetLengthCountsMatrixAndRotationKeysOnly) {
 // Regression: a key kind whose only key sits at tick 0 wrapped by a modulo of 0 and wrote NaN matrices.
 TEST(Animation, SingleKeyAtTickZeroHolds) {
     XModel model;
-    ASSERT_EQ(loadText(model, "Frame A { }\nAnimationSet { Animation { { A } AnimationKey { 2; 1; 0; 3; 7,8,9;;; } } }"), 0);
+    ASSERT_EQ(
+        loadText(model, "Frame A { }\nAnimationSet { Animation { { A } AnimationKey { 2; 1; 0; 3; 7,8,9;;; } } }"), 0);
     model.Advance(0.5f);
     EXPECT_TRUE(test::near(model.FindFrameByName("A")->rotation, d3dx::translation(7, 8, 9)));
 }

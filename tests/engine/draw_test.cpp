@@ -116,10 +116,11 @@ TEST_F(DrawFixture, AMissingTextureLeavesItsSlotEmptyAndTheMeshLoads) {
     XModel model;
     model.AttachDevice(device.get());
     model.SetTextureLoader(FakeArchiveTexture);
-    ASSERT_EQ(test::loadText(model, "Frame F { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;"
-                                    " MeshMaterialList { 2; 1; 0;;"
-                                    " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"wall.jpg\"; } }"
-                                    " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"missing.jpg\"; } } } } }"),
+    ASSERT_EQ(test::loadText(model,
+                             "Frame F { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;"
+                             " MeshMaterialList { 2; 1; 0;;"
+                             " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"wall.jpg\"; } }"
+                             " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"missing.jpg\"; } } } } }"),
               0);
     const FrameMesh* fm = model.FindFrameByName("F")->meshes.get();
     ASSERT_NE(fm, nullptr);
@@ -151,8 +152,7 @@ TEST_F(DrawFixture, SkinnedCharacterMovesBetweenTwoAnimationTimes) {
     const d3d::Vector3 c = model.currentRoot->sphereCentre;
     const float r = model.currentRoot->sphereRadius;
     ASSERT_GT(r, 0.0f);
-    device->SetTransform(d3d::TransformState::View,
-                         d3dx::lookAtLH({c.x + 2.5f * r, c.y, c.z}, c, {0, 0, 1}));
+    device->SetTransform(d3d::TransformState::View, d3dx::lookAtLH({c.x + 2.5f * r, c.y, c.z}, c, {0, 0, 1}));
     device->SetTransform(d3d::TransformState::Projection, d3dx::perspectiveFovLH(0.8f, 1.0f, 0.05f * r, 10 * r));
     device->SetRenderState(d3d::RenderState::CullMode, d3d::Cull::None);
     device->SetRenderState(d3d::RenderState::Ambient, 0xFFFFFFFFu);

@@ -75,8 +75,9 @@ TEST(SceneGraph, NameSearches) {
 
 TEST(SceneGraph, FrameTransformMatrixSetsItsOwnFrame) {
     XModel model;
-    ASSERT_EQ(loadText(model, "Frame Outer { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1;; }"
-                              " Frame Inner { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,5,0,1;; } } }"),
+    ASSERT_EQ(loadText(model,
+                       "Frame Outer { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1;; }"
+                       " Frame Inner { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,5,0,1;; } } }"),
               0);
     SceneFrame* outer = model.FindFrameByName("Outer");
     SceneFrame* inner = model.FindFrameByName("Inner");
@@ -93,8 +94,9 @@ TEST(SceneGraph, FrameTransformMatrixSetsItsOwnFrame) {
 
 TEST(SceneGraph, UnknownTopLevelObjectsAreSkipped) {
     XModel model;
-    ASSERT_EQ(loadText(model, "template Gadget { DWORD n; }\nHeader { 1; 0; 1; }\nGadget { 3; }\n"
-                              "Whatever Thing { 1; 2; { Ref } }\nFrame Only { }"),
+    ASSERT_EQ(loadText(model,
+                       "template Gadget { DWORD n; }\nHeader { 1; 0; 1; }\nGadget { 3; }\n"
+                       "Whatever Thing { 1; 2; { Ref } }\nFrame Only { }"),
               0);
     EXPECT_EQ(childNames(*model.rootFrame), (std::vector<std::string>{"Only"}));
 }
@@ -137,9 +139,10 @@ TEST(SceneGraph, AFailedLoadSaysSoAndKeepsThePreviousContent) {
 
 TEST(SceneGraph, BoundingSphereSkipsTheOriginAndFollowsLocalMatrices) {
     XModel model;
-    ASSERT_EQ(loadText(model, "Frame F { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,10,1;; }"
-                              " Frame G { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,4,0,1;; }"
-                              " Mesh { 3; 0;0;0;, 2;0;0;, -2;0;0;; 1; 3; 0,1,2;; } } }"),
+    ASSERT_EQ(loadText(model,
+                       "Frame F { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,10,1;; }"
+                       " Frame G { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,4,0,1;; }"
+                       " Mesh { 3; 0;0;0;, 2;0;0;, -2;0;0;; 1; 3; 0,1,2;; } } }"),
               0);
     // The origin vertex is skipped; the other two land at (±2, 4, 10).
     EXPECT_FLOAT_EQ(model.currentRoot->sphereCentre.x, 0.0f);

@@ -12,8 +12,9 @@ using test::loadText;
 
 // Three triangles along x, in their own ranges: x in [0,1], [10,11] and [20,21].
 std::string threeTriangles(const char* materialList) {
-    return std::string("Frame Obj { Mesh { 9; 0;0;0;, 1;0;0;, 0;1;0;, 10;0;0;, 11;0;0;, 10;2;0;, 20;0;0;, 21;0;0;, 20;0;3;;"
-                       " 3; 3; 0,1,2;, 3; 3,4,5;, 3; 6,7,8;; ") +
+    return std::string(
+               "Frame Obj { Mesh { 9; 0;0;0;, 1;0;0;, 0;1;0;, 10;0;0;, 11;0;0;, 10;2;0;, 20;0;0;, 21;0;0;, 20;0;3;;"
+               " 3; 3; 0,1,2;, 3; 3,4,5;, 3; 6,7,8;; ") +
            materialList + " } }";
 }
 
@@ -66,9 +67,11 @@ TEST(SceneObject, ClustersFollowTheMaterialsFacesUse) {
 
 TEST(SceneObject, ClusterBoxesAreTheBoxesOfTheirFaces) {
     XModel model;
-    ASSERT_EQ(loadText(model, threeTriangles("MeshMaterialList { 3; 3; 2, 0, 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }"
-                                             " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }")),
-              0);
+    ASSERT_EQ(
+        loadText(model, threeTriangles(
+                            "MeshMaterialList { 3; 3; 2, 0, 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }"
+                            " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }")),
+        0);
     std::vector<SceneObject> objects;
     ASSERT_EQ(CollectObjects(model, objects), 1);
     ASSERT_EQ(objects[0].SplitIntoClusters(), 3);
@@ -84,12 +87,14 @@ TEST(SceneObject, ClusterBoxesAreTheBoxesOfTheirFaces) {
 
 TEST(SceneObject, SkinnedAndMeshlessObjectsAreNotRegrouped) {
     XModel model;
-    ASSERT_EQ(loadText(model, "template SkinWeights { STRING transformNodeName; DWORD nWeights;"
-                              " array DWORD vertexIndices[nWeights]; array FLOAT weights[nWeights]; Matrix4x4 matrixOffset; }\n"
-                              "Frame Bone { }\n"
-                              "Frame Skinned { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;"
-                              " SkinWeights { \"Bone\"; 1; 0; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } }"),
-              0);
+    ASSERT_EQ(
+        loadText(model,
+                 "template SkinWeights { STRING transformNodeName; DWORD nWeights;"
+                 " array DWORD vertexIndices[nWeights]; array FLOAT weights[nWeights]; Matrix4x4 matrixOffset; }\n"
+                 "Frame Bone { }\n"
+                 "Frame Skinned { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;"
+                 " SkinWeights { \"Bone\"; 1; 0; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } }"),
+        0);
     std::vector<SceneObject> objects;
     ASSERT_EQ(CollectObjects(model, objects), 1);
     EXPECT_TRUE(objects[0].IsSkinned());
@@ -112,8 +117,10 @@ TEST(SceneObject, SkinnedAndMeshlessObjectsAreNotRegrouped) {
 TEST(SceneObject, CollectObjectsWalksPreOrderAndFiltersByName) {
     XModel model;
     const std::string tri = "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }";
-    ASSERT_EQ(loadText(model, "Frame Hall { " + tri + " Frame Bench01 { " + tri + " } Frame Empty { }"
-                              " Frame Bench02 { " + tri + " } Frame { " + tri + " } }"),
+    ASSERT_EQ(loadText(model, "Frame Hall { " + tri + " Frame Bench01 { " + tri +
+                                  " } Frame Empty { }"
+                                  " Frame Bench02 { " +
+                                  tri + " } Frame { " + tri + " } }"),
               0);
     std::vector<SceneObject> objects(5);
     ASSERT_EQ(CollectObjects(model, objects), 4);

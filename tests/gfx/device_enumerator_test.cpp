@@ -28,7 +28,9 @@ struct FakeDialog final : ModeControls {
         items[control].push_back({text});
         return static_cast<int>(items[control].size()) - 1;
     }
-    void setItemData(int control, int item, long data) override { items[control].at(static_cast<std::size_t>(item)).data = data; }
+    void setItemData(int control, int item, long data) override {
+        items[control].at(static_cast<std::size_t>(item)).data = data;
+    }
     void setCurSel(int control, int item) override { selected[control] = item; }
 };
 
@@ -50,8 +52,8 @@ struct EnumeratorTest : ::testing::Test {
     }
 };
 
-#define OPEN_OR_SKIP(expr)                                                                                       \
-    do {                                                                                                         \
+#define OPEN_OR_SKIP(expr)                                                                                             \
+    do {                                                                                                               \
         if ((expr) == 1) GTEST_SKIP() << "no OpenGL implementation reachable (needs Mesa's EGL surfaceless platform)"; \
     } while (0)
 
@@ -93,8 +95,8 @@ TEST_F(EnumeratorTest, SelectModeCases) {
         {"unknown size keeps the previous mode", 1600, 1200, 32, 0, 1024, Format::R5G6B5, 0},
         {"FSAA 1 never matches", 1024, 768, 16, 1, 1024, Format::R5G6B5, 0},
     };
-    OPEN_OR_SKIP(initWith({{1024, 768, 60, Format::R5G6B5}, {1024, 768, 60, Format::X8R8G8B8},
-                           {640, 480, 60, Format::X8R8G8B8}}));
+    OPEN_OR_SKIP(initWith(
+        {{1024, 768, 60, Format::R5G6B5}, {1024, 768, 60, Format::X8R8G8B8}, {640, 480, 60, Format::X8R8G8B8}}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         e.selectMode(c.width, c.height, c.bits, c.fsaa);
@@ -143,8 +145,9 @@ TEST(ErrorTable, MessagesAndBitsOf) {
         const char* text;
     };
     const Case cases[] = {
-        {0x82000001u, "Could not initialize Direct3D. You may\nwant to check that the latest version of\n"
-                      "DirectX is correctly installed on your\nsystem."},
+        {0x82000001u,
+         "Could not initialize Direct3D. You may\nwant to check that the latest version of\n"
+         "DirectX is correctly installed on your\nsystem."},
         {0x8200000Cu, "Could not reset the Direct3D device."},
         {0x8007000Eu, "Not enough memory."},
         {0x8876017Cu, "Not enough video memory."},

@@ -112,10 +112,12 @@ TEST_F(SessionTest, SurvivesAThousandLossResetCycles) {
         EXPECT_NE(d->Present(), d3d::kOk) << "frames are skipped while lost";
         d->SimulateRestore();
         ASSERT_EQ(session.testState(), DeviceState::Resettable);
-        session.restoreDevice([&](d3d::Device* dev) {
-            ++setups;
-            dev->SetRenderState(d3d::RenderState::Lighting, false);
-        }, nullptr);
+        session.restoreDevice(
+            [&](d3d::Device* dev) {
+                ++setups;
+                dev->SetRenderState(d3d::RenderState::Lighting, false);
+            },
+            nullptr);
         ASSERT_EQ(session.testState(), DeviceState::Ready);
     }
     EXPECT_EQ(setups, 1000) << "states are set again after every reset";
@@ -157,8 +159,8 @@ TEST_F(SessionTest, LoadingScreenCornerAt640x480AndParity) {
     struct Probe {
         std::uint32_t x, y, rgb;
     };
-    const Probe probes[] = {{384, 352, 0xFF0000}, {639, 479, 0xFF0000}, {383, 352, 0xFFFFFF},
-                            {384, 351, 0xFFFFFF}, {10, 10, 0xFFFFFF}};
+    const Probe probes[] = {
+        {384, 352, 0xFF0000}, {639, 479, 0xFF0000}, {383, 352, 0xFFFFFF}, {384, 351, 0xFFFFFF}, {10, 10, 0xFFFFFF}};
     for (const Probe& p : probes) EXPECT_EQ(img.At(p.x, p.y) & 0xFFFFFF, p.rgb) << p.x << "," << p.y;
     std::uint32_t blend = 1;
     session.device()->GetRenderState(d3d::RenderState::AlphaBlendEnable, &blend);

@@ -87,7 +87,9 @@ TEST(OverlayFrame, GlyphsSitWhereExpectedAndDarkenTheBackground) {
     ASSERT_EQ(d.ReadRenderTarget(&img), 0);
 
     const OverlayParams& p = overlay.params;
-    const auto px = [](float f, std::uint32_t size) { return static_cast<std::uint32_t>(f * static_cast<float>(size)); };
+    const auto px = [](float f, std::uint32_t size) {
+        return static_cast<std::uint32_t>(f * static_cast<float>(size));
+    };
     struct Probe {
         const char* name;
         std::uint32_t x, y, rgb;

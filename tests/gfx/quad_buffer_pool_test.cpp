@@ -14,7 +14,8 @@ struct QuadFixture : ::testing::Test {
     int rect = -1;
 
     void open(std::uint32_t w, std::uint32_t h) {
-        if (!dev.open(w, h)) GTEST_SKIP() << "no OpenGL implementation reachable (needs Mesa's EGL surfaceless platform)";
+        if (!dev.open(w, h))
+            GTEST_SKIP() << "no OpenGL implementation reachable (needs Mesa's EGL surfaceless platform)";
         pool.attach(dev.device.get(), 0);
         ASSERT_EQ(pool.create(rect, kRectVertexFormat, 4), 0);
         auto* v = static_cast<RectVertex*>(pool.lock(rect));
@@ -34,10 +35,10 @@ TEST_F(QuadFixture, VerticesCoverTheRectangle) {
     };
     const Case cases[] = {
         {"full viewport", 1024, 768, 0, 0, 1, 1, 0, 0, 1024, 768},
-        {"256x128 corner at 1024x768", 1024, 768, 1 - 256.0f / 1024, 1 - 128.0f / 768, 256.0f / 1024, 128.0f / 768,
-         768, 640, 1024, 768},
-        {"loading-screen corner at 640x480", 640, 480, 1 - 256.0f / 640, 1 - 128.0f / 480, 256.0f / 640,
-         128.0f / 480, 384, 352, 640, 480},
+        {"256x128 corner at 1024x768", 1024, 768, 1 - 256.0f / 1024, 1 - 128.0f / 768, 256.0f / 1024, 128.0f / 768, 768,
+         640, 1024, 768},
+        {"loading-screen corner at 640x480", 640, 480, 1 - 256.0f / 640, 1 - 128.0f / 480, 256.0f / 640, 128.0f / 480,
+         384, 352, 640, 480},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

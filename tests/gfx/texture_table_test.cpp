@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "headless_device.h"
 #include "base/log_file.h"
 #include "engine/texture_table.h"
+#include "headless_device.h"
 #include "platform/os/fake/fake_platform.h"
 
 namespace vm::engine {
@@ -43,7 +43,8 @@ struct TextureTableTest : ::testing::Test {
         s << in.rdbuf();
         const std::string text = s.str();
         int n = 0;
-        for (std::size_t at = text.find("was Loaded."); at != std::string::npos; at = text.find("was Loaded.", at + 1)) ++n;
+        for (std::size_t at = text.find("was Loaded."); at != std::string::npos; at = text.find("was Loaded.", at + 1))
+            ++n;
         return n;
     }
     void TearDown() override {
@@ -121,10 +122,8 @@ TEST_F(TextureTableTest, BindTextureBounds) {
     };
     d3d::Texture* tex = table.texture(i);
     const Case cases[] = {
-        {"binds entry 0 on stage 5", 5, 0, nullptr, tex},
-        {"index -1 clears stage 5", 5, -1, tex, nullptr},
-        {"stage 8 does nothing", 8, 0, nullptr, nullptr},
-        {"index count does nothing", 0, table.count(), tex, tex},
+        {"binds entry 0 on stage 5", 5, 0, nullptr, tex}, {"index -1 clears stage 5", 5, -1, tex, nullptr},
+        {"stage 8 does nothing", 8, 0, nullptr, nullptr}, {"index count does nothing", 0, table.count(), tex, tex},
         {"index -2 does nothing", 0, -2, tex, tex},
     };
     for (const Case& c : cases) {

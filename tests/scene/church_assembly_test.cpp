@@ -27,7 +27,7 @@ std::string modelText(const std::vector<std::string>& frames) {
 // The media the scene reads through its hook, by file name; absent names read as missing.
 std::string gChurchText, gLightText;
 std::vector<std::uint8_t> readTestMedia(const char* fileName) {
-    const std::string& text = std::string(fileName) == kChurchModelFile ? gChurchText
+    const std::string& text = std::string(fileName) == kChurchModelFile  ? gChurchText
                               : std::string(fileName) == kLightModelFile ? gLightText
                                                                          : gChurchText.substr(0, 0);
     return {text.begin(), text.end()};
@@ -60,14 +60,16 @@ protected:
         gMissingMap.clear();
         gRequested.clear();
     }
-    static ChurchSceneHooks hooks() { return {readTestMedia, loadTestTexture, [] { return 7u; }}; }
+    static ChurchSceneHooks hooks() {
+        return {readTestMedia, loadTestTexture, [] { return 7u; }};
+    }
 
     gfx::test::HeadlessDevice device_;
 };
 
 TEST_F(Assembly, ChurchWithoutCandleStick14KeepsTheOtherCandlesInOrder) {
-    gChurchText = modelText({"Candle02", "CandleStick15", "CandleStick", "CandleStick13", "Candle01", "CandleStick16",
-                             "Candle19"});
+    gChurchText = modelText(
+        {"Candle02", "CandleStick15", "CandleStick", "CandleStick13", "Candle01", "CandleStick16", "Candle19"});
     ChurchScene scene(hooks());
     ASSERT_EQ(scene.Create(device_.device.get()), 0);
     // Candles by n, not by model order; 15 is a single candle, the rest are sticks.
@@ -93,7 +95,8 @@ TEST_F(Assembly, LookupRules) {
     const ChurchGroups& g = scene.Groups();
     const Case cases[] = {
         {"exact misses stay as nulls", g.columns, {"(null)", "columns_right"}},
-        {"exact 'Statue' does not take Statue04", g.statues,
+        {"exact 'Statue' does not take Statue04",
+         g.statues,
          {"Statue04", "(null)", "(null)", "(null)", "(null)", "(null)", "(null)", "(null)", "(null)", "(null)",
           "(null)", "(null)"}},
         {"exact is case-sensitive and takes the first match", g.floor, {"Floor14"}},
@@ -101,7 +104,8 @@ TEST_F(Assembly, LookupRules) {
         {"contains: RoundGlass, not Big_Round_Glass", g.circularGlass, {"RoundGlass2"}},
         {"exact and contains mixed, misses kept", g.upperWalls, {"(null)", "UpperWall7", "(null)", "upper_trim_x"}},
         {"contains finds nothing: empty", g.wallLamps, {}},
-        {"rest: unmatched church objects in order, the unnamed one too", g.rest,
+        {"rest: unmatched church objects in order, the unnamed one too",
+         g.rest,
          {"", "Big_Round_Glass", "floor14", "Floor14"}},
         {"glow layers from the light model", g.glowLayers, {"Glow_Layer0", "Glow_Layer0_copy"}},
     };
@@ -137,11 +141,12 @@ TEST_F(Assembly, MissingLightMapLeavesOnlyThatTextureNull) {
         gRequested.clear();
         ChurchScene scene(hooks());
         ASSERT_EQ(scene.Create(device_.device.get()), 0) << c.missing;
-        EXPECT_EQ(gRequested, (std::vector<std::string>{"floor_light.jpg", "altar_floor_light.jpg",
-                                                        "altar_wall_light.jpg", "front_wall_light.jpg",
-                                                        "ceiling_light.jpg"}));
+        EXPECT_EQ(gRequested,
+                  (std::vector<std::string>{"floor_light.jpg", "altar_floor_light.jpg", "altar_wall_light.jpg",
+                                            "front_wall_light.jpg", "ceiling_light.jpg"}));
         for (const Case& other : cases) {
-            EXPECT_EQ((scene.*other.map)() == nullptr, &other == &c) << "missing " << c.missing << ", " << other.missing;
+            EXPECT_EQ((scene.*other.map)() == nullptr, &other == &c)
+                << "missing " << c.missing << ", " << other.missing;
         }
     }
 }

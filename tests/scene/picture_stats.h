@@ -9,7 +9,7 @@
 namespace vm::scene::test {
 
 struct PictureStats {
-    double litFraction = 0;  // pixels with a channel above 24 of 255
+    double litFraction = 0;               // pixels with a channel above 24 of 255
     double red = 0, green = 0, blue = 0;  // means over all pixels, 0..255
 };
 
@@ -38,7 +38,8 @@ inline double meanDifference(const d3d::Image& a, const d3d::Image& b) {
     double sum = 0;
     for (std::size_t i = 0; i < a.pixels.size(); ++i) {
         for (int shift : {0, 8, 16}) {
-            sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) - static_cast<int>((b.pixels[i] >> shift) & 0xFF));
+            sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) -
+                            static_cast<int>((b.pixels[i] >> shift) & 0xFF));
         }
     }
     return sum / (3.0 * static_cast<double>(a.pixels.size()));

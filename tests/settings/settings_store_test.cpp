@@ -60,7 +60,12 @@ TEST(DefSettings, LineAndByteQuirks) {
         {"BlankInsideAWordRemoved", "MW = 8 0 0\r\n", "MW", "800"},
         {"TabsAndControlsRemoved", "K\t=\x01v\x1Fw\r\n", "k", "vw"},
         {"Cp1251LettersRemovedFromValues", "Mirror=tr\xF3ue ; \xEA\xEE\xEC\xEC\xE5\xED\xF2\r\n", "mirror", "true"},
-        {"DelIsKept", "K=a\x7F" "b", "k", "a\x7F" "b"},
+        {"DelIsKept",
+         "K=a\x7F"
+         "b",
+         "k",
+         "a\x7F"
+         "b"},
         {"ValueLowerCased", "Url=HTTP://Example/A\r\n", "url", "http://example/a"},
         {"FurtherEqualsStayInValue", "K=a=b", "k", "a=b"},
         {"FirstEntryWins", "K=1\r\nK=2\r\n", "k", "1"},
@@ -112,8 +117,14 @@ TEST(DefSettings, TypedValues) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {"true", 1},         {"false", 0},        {"75", 75},           {"12abc", 12},
-        {"abc", 0},          {"", 0},             {"-5", -5},           {"+7", 7},
+        {"true", 1},
+        {"false", 0},
+        {"75", 75},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-5", -5},
+        {"+7", 7},
         {"99999999999", std::numeric_limits<std::int32_t>::max()},
         {"-99999999999", std::numeric_limits<std::int32_t>::min()},
     };
@@ -142,9 +153,9 @@ TEST(DefSettings, MissingKeysKeepBuiltInsAfterAMessageEach) {
         EXPECT_EQ(s.text, kMissingKeyUtf8);
         captions.push_back(s.caption);
     }
-    const std::vector<std::string> order = {"BL", "CLAqua", "DigClock_24H", "ExitOnMouseMove", "FSAA", "GammControl",
-                                            "MBitCount", "MH", "MW", "Music", "SFX", "ShowFPS", "ShowTime",
-                                            "UseDktpSet"};
+    const std::vector<std::string> order = {
+        "BL", "CLAqua", "DigClock_24H", "ExitOnMouseMove", "FSAA",     "GammControl", "MBitCount", "MH",
+        "MW", "Music",  "SFX",          "ShowFPS",         "ShowTime", "UseDktpSet"};
     EXPECT_EQ(captions, order);
 }
 
@@ -218,7 +229,8 @@ TEST_F(SettingsRegistryTest, ReadEncodings) {
         {"GammaZeroIgnored", "GmCntrl", 0, [](const SettingsRecord& r) { EXPECT_EQ(r.GmCntrl, 100); }},
         {"NegativeNumber", "Height", 0xFFFFFFFFu, [](const SettingsRecord& r) { EXPECT_EQ(r.Height, -1); }},
         // Regression: an edited volume of 500 reached the mixer as 500.
-        {"VolumeAboveRangeHeldAt100", "MusicVolume", 500, [](const SettingsRecord& r) { EXPECT_EQ(r.MusicVolume, 100); }},
+        {"VolumeAboveRangeHeldAt100", "MusicVolume", 500,
+         [](const SettingsRecord& r) { EXPECT_EQ(r.MusicVolume, 100); }},
         {"VolumeNegativeHeldAt1", "MusicVolume", 0xFFFFFFF6u,
          [](const SettingsRecord& r) { EXPECT_EQ(r.MusicVolume, 1); }},
     };
@@ -242,18 +254,38 @@ TEST_F(SettingsRegistryTest, StringWhereANumberBelongsIsIgnored) {
 }
 
 TEST_F(SettingsRegistryTest, WriteEncodingsAndRoundTrip) {
-    SettingsRecord record{.ShowFPS = true, .ExitOnMouseMove = false, .ShowTime = false, .Music = true, .SFX = false,
-                          .MusicVolume = 42, .Width = 1280, .Height = 1024, .BitCount = 16, .FSAA = 4,
-                          .UseDesktopSettings = false, .DigClock_24H = true, .GmCntrl = 200};
+    SettingsRecord record{.ShowFPS = true,
+                          .ExitOnMouseMove = false,
+                          .ShowTime = false,
+                          .Music = true,
+                          .SFX = false,
+                          .MusicVolume = 42,
+                          .Width = 1280,
+                          .Height = 1024,
+                          .BitCount = 16,
+                          .FSAA = 4,
+                          .UseDesktopSettings = false,
+                          .DigClock_24H = true,
+                          .GmCntrl = 200};
     ASSERT_EQ(store.writeRegistry(record), os::kRegOk);
     struct Case {
         const char* name;
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"ShowFPS", 2},    {"ExitOnMouseMove", 1}, {"ShowTime", 1},  {"Music", 2},     {"SFX", 1},
-        {"MusicVolume", 42}, {"Width", 1280},      {"Height", 1024}, {"BitCount", 16}, {"FSAA", 4},
-        {"UseDesktopSettings", 1}, {"DigClock_24H", 2}, {"GmCntrl", 200},
+        {"ShowFPS", 2},
+        {"ExitOnMouseMove", 1},
+        {"ShowTime", 1},
+        {"Music", 2},
+        {"SFX", 1},
+        {"MusicVolume", 42},
+        {"Width", 1280},
+        {"Height", 1024},
+        {"BitCount", 16},
+        {"FSAA", 4},
+        {"UseDesktopSettings", 1},
+        {"DigClock_24H", 2},
+        {"GmCntrl", 200},
     };
     for (const Case& c : cases) EXPECT_EQ(get(c.name), c.expected) << c.name;
 
@@ -321,7 +353,10 @@ TEST_F(SettingsFileTest, CorruptOrUnwritableFile) {
     {
         std::FILE* f = std::fopen(file_.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fputs("\x7f" "ELF garbage [[[\n\n=", f);
+        std::fputs(
+            "\x7f"
+            "ELF garbage [[[\n\n=",
+            f);
         std::fclose(f);
     }
     SettingsRecord record;
@@ -346,12 +381,14 @@ TEST_F(SettingsFileTest, WriteInterruptedAnywhereLeavesOldOrNewSettings) {
     ASSERT_EQ(store.writeRegistry(newRecord), os::kRegOk);
     const std::size_t size = std::filesystem::file_size(file_);
 
-    std::vector<os::RegWriteCrash> crashes = {{os::RegWriteStep::CreateTemp, 0}, {os::RegWriteStep::SyncFile, 0},
-                                              {os::RegWriteStep::Rename, 0}, {os::RegWriteStep::SyncFolder, 0}};
+    std::vector<os::RegWriteCrash> crashes = {{os::RegWriteStep::CreateTemp, 0},
+                                              {os::RegWriteStep::SyncFile, 0},
+                                              {os::RegWriteStep::Rename, 0},
+                                              {os::RegWriteStep::SyncFolder, 0}};
     for (std::size_t b = 0; b <= size; b += 1 + size / 30) crashes.push_back({os::RegWriteStep::Write, b});
     for (const os::RegWriteCrash& crash : crashes) {
-        SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(crash.step) << " bytes "
-                                          << crash.bytesWritten);
+        SCOPED_TRACE(::testing::Message()
+                     << "step " << static_cast<int>(crash.step) << " bytes " << crash.bytesWritten);
         os::simulateRegistryWriteCrash(std::nullopt);  // the next "process" starts
         ASSERT_EQ(store.writeRegistry(oldRecord), os::kRegOk);
         os::simulateRegistryWriteCrash(crash);

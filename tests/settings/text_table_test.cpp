@@ -25,13 +25,22 @@ TEST(TextTable, DecodesAndNarrowsValues) {
     };
     const std::vector<Case> cases = {
         {"TwoByteLatin", "caf\xC3\xA9", "caf\xE9"},
-        {"AboveLatin1KeepsLowByte", "\xC5\x81x", "\x41x"},                 // U+0141
-        {"ThreeByte", "\xE2\x82\xAC", "\xAC"},                            // U+20AC
-        {"ByteOrderMarkInsideDropped", "A\xEF\xBB\xBF" "B", "AB"},
+        {"AboveLatin1KeepsLowByte", "\xC5\x81x", "\x41x"},  // U+0141
+        {"ThreeByte", "\xE2\x82\xAC", "\xAC"},              // U+20AC
+        {"ByteOrderMarkInsideDropped",
+         "A\xEF\xBB\xBF"
+         "B",
+         "AB"},
         {"LoneCrDropped", "A\rB\r", "AB"},
         {"NulDropped", std::string("A\0B", 3), "AB"},
-        {"StrayFollowByteSkipped", "A\x80\xBF" "B", "AB"},
-        {"FourByteSequenceSkipped", "A\xF0\x9F\x98\x80" "B", "AB"},
+        {"StrayFollowByteSkipped",
+         "A\x80\xBF"
+         "B",
+         "AB"},
+        {"FourByteSequenceSkipped",
+         "A\xF0\x9F\x98\x80"
+         "B",
+         "AB"},
         {"FollowBytesNotChecked", "\xC3\x41", "\xC1"},
         {"CutOffSequenceAtEnd", "A\xE2\x82", "A"},
         {"CutOffTwoByteAtEnd", "A\xC3", "A"},
@@ -87,7 +96,10 @@ TEST(TextTable, AboutLinesSplitAtPercent) {
         {"ExtraLinesIgnored", "1%2%3%4%5%6%7%8%9", {"1", "2", "3", "4", "5", "6", "7"}},
         {"NarrowedLikeLookups", "\xC3\xA9%x", {"\xE9", "x", "", "", "", "", ""}},
         // U+0125 narrows to '%' but is a letter, not a separator.
-        {"WideCharacterIsNoSeparator", "a\xC4\xA5" "b", {"a%b", "", "", "", "", "", ""}},
+        {"WideCharacterIsNoSeparator",
+         "a\xC4\xA5"
+         "b",
+         {"a%b", "", "", "", "", "", ""}},
     };
     for (const Case& c : cases) {
         const std::string text = "#about_window_text#\r\n" + c.value + "\r\n";

@@ -109,7 +109,9 @@ TEST(GeneratedMusic, LoopJoinsWithoutAClick) {
     const std::size_t n = d.frames();
     ASSERT_GT(n, 44100u);
     for (int ch = 0; ch < 2; ++ch) {
-        auto at = [&](std::size_t frame) { return static_cast<double>(d.pcm[2 * frame + static_cast<std::size_t>(ch)]); };
+        auto at = [&](std::size_t frame) {
+            return static_cast<double>(d.pcm[2 * frame + static_cast<std::size_t>(ch)]);
+        };
         // The step from the last sample to the first, against the steps of the music on both
         // sides of the seam (50 ms each way): a click would stand far above them.
         const double seam = std::abs(at(0) - at(n - 1));
@@ -123,7 +125,8 @@ TEST(GeneratedMusic, LoopJoinsWithoutAClick) {
             }
         }
         const double mean = sum / static_cast<double>(count);
-        std::printf("loop seam, channel %d: step %.5f, mean step nearby %.5f, largest nearby %.5f\n", ch, seam, mean, largest);
+        std::printf("loop seam, channel %d: step %.5f, mean step nearby %.5f, largest nearby %.5f\n", ch, seam, mean,
+                    largest);
         EXPECT_LE(seam, largest);
         EXPECT_LE(seam, 4.0 * mean);
         // The level carries across the seam: no drop into silence on either side.
@@ -138,13 +141,15 @@ TEST(GeneratedMusic, LoopJoinsWithoutAClick) {
 }
 
 TEST(GeneratedMusic, OgginfoFindsNoFault) {
-    if (std::system("command -v ogginfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogginfo (vorbis-tools) is not installed";
+    if (std::system("command -v ogginfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ogginfo (vorbis-tools) is not installed";
     for (const Piece& p : kPieces) {
         SCOPED_TRACE(p.name);
         const os::ResourceBytes bytes = os::findResource("SOUND", p.id);
         if (bytes.empty()) GTEST_SKIP() << "music resource " << p.id << " is not embedded in this build";
         const std::filesystem::path file =
-            std::filesystem::temp_directory_path() / ("vm_music_" + std::to_string(p.id) + "_" + std::to_string(::getpid()) + ".ogg");
+            std::filesystem::temp_directory_path() /
+            ("vm_music_" + std::to_string(p.id) + "_" + std::to_string(::getpid()) + ".ogg");
         {
             std::ofstream f(file, std::ios::binary);
             f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

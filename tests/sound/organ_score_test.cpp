@@ -25,7 +25,7 @@ TEST(OrganScore, ParsesPitchesAndChords) {
         bool major, seventh;
     };
     const ChordCase chords[] = {
-        {"G", {7, 11, 2}, true, false},   {"Em", {4, 7, 11}, false, false}, {"D7", {2, 6, 9, 0}, true, true},
+        {"G", {7, 11, 2}, true, false},     {"Em", {4, 7, 11}, false, false},   {"D7", {2, 6, 9, 0}, true, true},
         {"F#dim", {6, 9, 0}, false, false}, {"Am7", {9, 0, 4, 7}, false, true}, {"Eb", {3, 7, 10}, true, false},
     };
     for (const ChordCase& c : chords) {
@@ -45,10 +45,9 @@ TEST(OrganScore, VoicingFollowsTheRulesOfFourPartWriting) {
     };
     // Cadences and the chromatic chords the pieces use, with a given and a free soprano.
     const std::vector<Step> progression = {
-        {71, "G2", "G"},   {69, "F#2", "D"},  {67, "E2", "Em"},  {74, "B2", "G"},  {72, "C3", "C"},
-        {71, "D3", "G"},   {69, "D2", "D7"},  {71, "G2", "G"},   {72, "A2", "Am"}, {71, "B2", "B7"},
-        {71, "E2", "Em"},  {-1, "G2", "A7"},  {-1, "F2", "Dm"},  {-1, "Eb2", "Cm"}, {-1, "G#2", "E7"},
-        {-1, "A2", "Am"},  {-1, "D2", "D7"},  {-1, "G2", "G"},
+        {71, "G2", "G"},  {69, "F#2", "D"},  {67, "E2", "Em"},  {74, "B2", "G"},  {72, "C3", "C"},  {71, "D3", "G"},
+        {69, "D2", "D7"}, {71, "G2", "G"},   {72, "A2", "Am"},  {71, "B2", "B7"}, {71, "E2", "Em"}, {-1, "G2", "A7"},
+        {-1, "F2", "Dm"}, {-1, "Eb2", "Cm"}, {-1, "G#2", "E7"}, {-1, "A2", "Am"}, {-1, "D2", "D7"}, {-1, "G2", "G"},
     };
     auto pc = [](int m) { return ((m % 12) + 12) % 12; };
     Voicing previous{};
@@ -69,7 +68,8 @@ TEST(OrganScore, VoicingFollowsTheRulesOfFourPartWriting) {
         EXPECT_LE(v.alto - v.tenor, 12);
         int count[12] = {};
         for (int k : keys) {
-            EXPECT_NE(std::find(chord.tones.begin(), chord.tones.end(), pc(k)), chord.tones.end()) << "non-chord tone " << k;
+            EXPECT_NE(std::find(chord.tones.begin(), chord.tones.end(), pc(k)), chord.tones.end())
+                << "non-chord tone " << k;
             ++count[pc(k)];
         }
         EXPECT_GT(count[chord.tones[0]], 0) << "root";
@@ -84,7 +84,8 @@ TEST(OrganScore, VoicingFollowsTheRulesOfFourPartWriting) {
                     const int a = before[x] - before[y], b = keys[x] - keys[y];
                     const bool bothMove = keys[x] != before[x] && keys[y] != before[y];
                     const bool perfect = a % 12 == 0 || a % 12 == 7;
-                    EXPECT_FALSE(bothMove && perfect && a % 12 == b % 12) << "parallel fifths or octaves, voices " << x << " and " << y;
+                    EXPECT_FALSE(bothMove && perfect && a % 12 == b % 12)
+                        << "parallel fifths or octaves, voices " << x << " and " << y;
                 }
             }
         }

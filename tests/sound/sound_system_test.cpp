@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -24,7 +24,8 @@ std::vector<std::uint8_t> toneOgg(int frames, double hz) {
     organ::Stereo s;
     s.resize(static_cast<std::size_t>(frames));
     for (std::size_t i = 0; i < s.samples.size(); ++i) {
-        s.samples[i] = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i / 2) / 44100.0));
+        s.samples[i] =
+            static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i / 2) / 44100.0));
     }
     return organ::encodeOggVorbis(s, 0.5f);
 }
@@ -39,7 +40,8 @@ protected:
         os::overrideResource("SOUND", 470, loop_);
         logPath_ = (std::filesystem::temp_directory_path() /
                     ("vm_sound_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt")).string();
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
+                       .string();
         log_.open(logPath_);
     }
     void TearDown() override {
@@ -160,7 +162,7 @@ TEST_F(SoundSystemTest, MissingOrBadMusicStillLogsAndRunsSilently) {
     const std::vector<std::uint8_t> garbage(5000, 0x4F);
     struct Case {
         const char* name;
-        int hide;                            // resource id to hide, 0 = none
+        int hide;                                  // resource id to hide, 0 = none
         const std::vector<std::uint8_t>* opening;  // replacement for 472, null = keep
         bool loopPlaysAfterUpdate;
     };

@@ -16,7 +16,8 @@ using d3d::Vector3;
 
 // A standing candelabrum, 160 high: two candles on top at z +-6.5, two on arms at z +-15 twelve lower.
 void candelabrum(MeshBuilder& b) {
-    b.lathe({0, 0, 0}, {{22, 0}, {20, 6}, {8, 16}, {4, 30}, {3, 110}, {6, 116}, {3, 122}}, 12, looks::kBrass, true, false);
+    b.lathe({0, 0, 0}, {{22, 0}, {20, 6}, {8, 16}, {4, 30}, {3, 110}, {6, 116}, {3, 122}}, 12, looks::kBrass, true,
+            false);
     b.box({-2, 112, -17}, {2, 116, 17}, looks::kBrass);  // arms along local z
     for (float z : {-15.0f, 15.0f}) {
         b.lathe({0, 112, z}, {{2, 0}, {4.5f, 4}, {4.5f, 6}}, 8, looks::kBrass, false, false);
@@ -52,8 +53,10 @@ void addCandles(PartMap& parts) {
             for (float z : pairZ[pair]) {
                 candelabrum(b);
                 char name[32];
-                if (n == 0) std::snprintf(name, sizeof name, "CandleStick");
-                else std::snprintf(name, sizeof name, "CandleStick%02d", n);
+                if (n == 0)
+                    std::snprintf(name, sizeof name, "CandleStick");
+                else
+                    std::snprintf(name, sizeof name, "CandleStick%02d", n);
                 put(parts, name, b, d3dx::translation(x, 0, z));
                 ++n;
             }
@@ -62,8 +65,10 @@ void addCandles(PartMap& parts) {
     // 12 and 13 beside the sanctuary steps (their flames turned across), 16 and 17 in the apse.
     const float h = kAltarFloorHeight;
     const std::pair<const char*, Vector3> sanctuary[] = {
-        {"CandleStick12", {-650, h, 1560}}, {"CandleStick13", {-150, h, 1560}},
-        {"CandleStick16", {-660, h, 1830}}, {"CandleStick17", {-140, h, 1830}},
+        {"CandleStick12", {-650, h, 1560}},
+        {"CandleStick13", {-150, h, 1560}},
+        {"CandleStick16", {-660, h, 1830}},
+        {"CandleStick17", {-140, h, 1830}},
     };
     for (const auto& [name, at] : sanctuary) {
         candelabrum(b);

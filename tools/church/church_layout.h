@@ -7,14 +7,14 @@
 namespace vm::church::layout {
 
 inline constexpr float kAxisX = -400;
-inline constexpr float kHallMinX = -1276, kHallMaxX = 476;   // outer aisle walls
-inline constexpr float kHallMinZ = -420, kHallMaxZ = 1567;   // the floor's extent
-inline constexpr float kArchWallZ = 1475;                    // wall between nave and apse
+inline constexpr float kHallMinX = -1276, kHallMaxX = 476;       // outer aisle walls
+inline constexpr float kHallMinZ = -420, kHallMaxZ = 1567;       // the floor's extent
+inline constexpr float kArchWallZ = 1475;                        // wall between nave and apse
 inline constexpr float kArcadeLeftX = -850, kArcadeRightX = 50;  // column rows and clerestory walls
-inline constexpr float kAisleHeight = 600;                   // aisle ceiling
-inline constexpr float kArcadeHeight = 520;                  // column tops
-inline constexpr float kNaveHeight = 1050;                   // nave ceiling
-inline constexpr float kWindowCentreY = 758;                 // clerestory windows
+inline constexpr float kAisleHeight = 600;                       // aisle ceiling
+inline constexpr float kArcadeHeight = 520;                      // column tops
+inline constexpr float kNaveHeight = 1050;                       // nave ceiling
+inline constexpr float kWindowCentreY = 758;                     // clerestory windows
 inline constexpr float kWindowHalfHeight = 160, kWindowHalfWidth = 130;
 inline constexpr float kColumnRadius = 38;
 inline constexpr int kBays = 5;

@@ -18,17 +18,17 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 // One pew facing the altar (+z): seat, back, kneeler and two carved ends.
 void pew(MeshBuilder& b, float x0, float x1, float z) {
-    b.box({x0, 42, z}, {x1, 47, z + 42}, looks::kWood);             // seat
-    b.box({x0, 47, z - 4}, {x1, 100, z}, looks::kWood);              // back
-    b.box({x0, 96, z - 6}, {x1, 102, z + 2}, looks::kDarkWood);      // top rail
-    b.box({x0, 8, z + 70}, {x1, 20, z + 84}, looks::kDarkWood);      // kneeler of the row behind
+    b.box({x0, 42, z}, {x1, 47, z + 42}, looks::kWood);          // seat
+    b.box({x0, 47, z - 4}, {x1, 100, z}, looks::kWood);          // back
+    b.box({x0, 96, z - 6}, {x1, 102, z + 2}, looks::kDarkWood);  // top rail
+    b.box({x0, 8, z + 70}, {x1, 20, z + 84}, looks::kDarkWood);  // kneeler of the row behind
     for (float x : {x0 - 5, x1}) b.box({x, 0, z - 8}, {x + 5, 104, z + 46}, looks::kDarkWood);
 }
 
 // A robed figure facing local +z, about 185 tall, standing at the origin.
 void statueFigure(MeshBuilder& b) {
-    b.lathe({0, 0, 0}, {{30, 0}, {29, 8}, {24, 50}, {19, 100}, {17, 122}, {20, 134}, {15, 143}, {7, 150}, {6, 156}},
-            18, looks::kStatue, true, true);
+    b.lathe({0, 0, 0}, {{30, 0}, {29, 8}, {24, 50}, {19, 100}, {17, 122}, {20, 134}, {15, 143}, {7, 150}, {6, 156}}, 18,
+            looks::kStatue, true, true);
     b.sphere({0, 165, 0}, 11, 14, looks::kStatue);
     // Arms folded in front of the chest, hands joined.
     b.box({-16, 104, 6}, {-4, 136, 18}, looks::kStatue);
@@ -61,7 +61,11 @@ void addFurnishings(PartMap& parts) {
 
     // Statues on the aisle walls, each facing where the statue light expects its face: three on the right
     // wall looking into the church, three on the left. Each statue's frame sits on its pedestal's top.
-    struct Statue { const char* name; const char* pedestal; float x, z, faceX, faceZ; };
+    struct Statue {
+        const char* name;
+        const char* pedestal;
+        float x, z, faceX, faceZ;
+    };
     const Statue statues[] = {
         {"Statue04", "Cylinder13", 405, 285, -1, -1}, {"Statue02", "Cylinder09", 405, 575, -1, 0},
         {"Statue", "Cylinder01", 405, 865, -1, 1},    {"Statue05", "Cylinder16", -1205, 865, 1, 1},
@@ -83,16 +87,22 @@ void addFurnishings(PartMap& parts) {
     b.box({ax - 120, h + 34, az - 40}, {ax + 120, h + 124, az + 40}, looks::kStone);
     b.box({ax - 132, h + 124, az - 48}, {ax + 132, h + 134, az + 48}, looks::kStoneTrim);
     put(parts, "AltarBase", b);
-    b.polygonUv({{ax - 126, h + 50, az - 49}, {ax - 126, h + 134.5f, az - 49}, {ax + 126, h + 134.5f, az - 49},
-                 {ax + 126, h + 50, az - 49}}, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}, {0, 0, -1}, looks::kFabric);
-    b.polygonUv({{ax - 133, h + 134.6f, az - 49}, {ax - 133, h + 134.6f, az + 49}, {ax + 133, h + 134.6f, az + 49},
-                 {ax + 133, h + 134.6f, az - 49}}, {{0, 0}, {0, 0.1f}, {1, 0.1f}, {1, 0}}, {0, 1, 0}, looks::kFabric);
+    b.polygonUv({{ax - 126, h + 50, az - 49},
+                 {ax - 126, h + 134.5f, az - 49},
+                 {ax + 126, h + 134.5f, az - 49},
+                 {ax + 126, h + 50, az - 49}},
+                {{0, 1}, {0, 0}, {1, 0}, {1, 1}}, {0, 0, -1}, looks::kFabric);
+    b.polygonUv({{ax - 133, h + 134.6f, az - 49},
+                 {ax - 133, h + 134.6f, az + 49},
+                 {ax + 133, h + 134.6f, az + 49},
+                 {ax + 133, h + 134.6f, az - 49}},
+                {{0, 0}, {0, 0.1f}, {1, 0.1f}, {1, 0}}, {0, 1, 0}, looks::kFabric);
     put(parts, "AltarFabric", b);
     const float top = h + 134.6f;
     b.box({ax - 30, top, az - 10}, {ax + 30, top + 50, az + 30}, looks::kGold);  // tabernacle
     b.lathe({ax, top + 50, az + 10}, {{32, 0}, {26, 10}, {14, 22}, {0, 28}}, 12, looks::kGold, true, false);
     put(parts, "Altar_Stuff", b);
-    b.box({ax + 60, top, az - 30}, {ax + 100, top + 4, az}, looks::kDarkWood);    // missal stand
+    b.box({ax + 60, top, az - 30}, {ax + 100, top + 4, az}, looks::kDarkWood);  // missal stand
     b.box({ax + 62, top + 4, az - 28}, {ax + 98, top + 9, az - 2}, looks::kFabric);
     for (float vx : {ax - 75, ax + 115}) {
         b.lathe({vx, top, az - 30}, {{6, 0}, {9, 8}, {6, 20}, {8, 28}}, 10, looks::kBrass, true, true);
@@ -110,7 +120,8 @@ void addFurnishings(PartMap& parts) {
         b.box({x0, h, z - 8}, {x1, h + 6, z + 8}, looks::kStoneTrim);
         b.box({x0, h + 78, z - 10}, {x1, h + 88, z + 10}, looks::kStoneTrim);
         for (float x = x0 + 10; x < x1 - 5; x += 24) {
-            b.lathe({x, h + 6, z}, {{4, 0}, {6, 14}, {3.5f, 40}, {5.5f, 62}, {4, 72}}, 8, looks::kStoneTrim, false, false);
+            b.lathe({x, h + 6, z}, {{4, 0}, {6, 14}, {3.5f, 40}, {5.5f, 62}, {4, 72}}, 8, looks::kStoneTrim, false,
+                    false);
         }
     }
     put(parts, "Fence", b);
@@ -121,7 +132,8 @@ void addFurnishings(PartMap& parts) {
     b.box({kArcadeLeftX, loft, lz1 - 8}, {kArcadeRightX, loft + 84, lz1}, looks::kDarkWood);
     b.box({kArcadeLeftX, loft + 84, lz1 - 10}, {kArcadeRightX, loft + 92, lz1 + 2}, looks::kGold);
     for (float x = kArcadeLeftX + 60; x < kArcadeRightX - 30; x += 150) {
-        b.lathe({x, 0, lz1 - 30}, {{22, 0}, {18, 20}, {16, loft - 40}, {24, loft - 24}}, 12, looks::kColumn, false, true);
+        b.lathe({x, 0, lz1 - 30}, {{22, 0}, {18, 20}, {16, loft - 40}, {24, loft - 24}}, 12, looks::kColumn, false,
+                true);
     }
     put(parts, "Object36", b);
     b.box({-640, loft, lz0}, {-160, 860, -340}, looks::kDarkWood);

@@ -26,7 +26,8 @@ void wallZ(MeshBuilder& b, float z, float x0, float x1, float y0, float y1, floa
 
 // A column: base, fluted-looking shaft (many sides), capital.
 void column(MeshBuilder& b, float x, float z, float height, float r) {
-    b.lathe({x, 0, z}, {{r * 1.45f, 0}, {r * 1.45f, 22}, {r * 1.2f, 30}, {r * 1.1f, 40}}, 16, looks::kStoneTrim, false, true);
+    b.lathe({x, 0, z}, {{r * 1.45f, 0}, {r * 1.45f, 22}, {r * 1.2f, 30}, {r * 1.1f, 40}}, 16, looks::kStoneTrim, false,
+            true);
     b.lathe({x, 40, z}, {{r, 0}, {r * 0.92f, height - 100}}, 20, looks::kColumn, false, false);
     b.lathe({x, height - 60, z}, {{r * 0.92f, 0}, {r * 1.05f, 12}, {r * 1.4f, 45}, {r * 1.55f, 60}}, 16,
             looks::kStoneTrim, false, true);
@@ -48,8 +49,7 @@ void archBand(MeshBuilder& b, float x, float z0, float z1, float springY, float 
         // soffit, facing down into the opening
         float xa = x - thickness / 2, xb = x + thickness / 2;
         d3d::Vector3 mid = P(r2, (a0 + a1) / 2, x);
-        b.polygon({P(r2, a0, xa), P(r2, a0, xb), P(r2, a1, xb), P(r2, a1, xa)},
-                  {0, springY - mid.y, cz - mid.z}, look);
+        b.polygon({P(r2, a0, xa), P(r2, a0, xb), P(r2, a1, xb), P(r2, a1, xa)}, {0, springY - mid.y, cz - mid.z}, look);
     }
 }
 
@@ -59,8 +59,9 @@ void addHallShell(PartMap& parts) {
     MeshBuilder b;
 
     // Floor14: the nave and aisle floor, one flat piece at y = 0.
-    b.polygon({{kHallMinX, 0, kHallMinZ}, {kHallMinX, 0, kHallMaxZ}, {kHallMaxX, 0, kHallMaxZ}, {kHallMaxX, 0, kHallMinZ}},
-              {0, 1, 0}, looks::kFloor);
+    b.polygon(
+        {{kHallMinX, 0, kHallMinZ}, {kHallMinX, 0, kHallMaxZ}, {kHallMaxX, 0, kHallMaxZ}, {kHallMaxX, 0, kHallMinZ}},
+        {0, 1, 0}, looks::kFloor);
     put(parts, "Floor14", b);
 
     // Columns: one object per arcade row.
@@ -78,8 +79,9 @@ void addHallShell(PartMap& parts) {
     const char* pilasters[] = {"Cylinder10", "Cylinder100", "Cylinder101", "Cylinder102", "Cylinder103", "Cylinder104"};
     for (int k = 0; k <= kBays; ++k) {
         for (float x : {kHallMinX + 4, kHallMaxX - 4}) {
-            b.lathe({x, 0, columnZ(k)}, {{30, 0}, {30, 30}, {24, 40}, {22, kAisleHeight - 70}, {34, kAisleHeight - 30},
-                                        {34, kAisleHeight}}, 12, looks::kStoneTrim, false, false);
+            b.lathe({x, 0, columnZ(k)},
+                    {{30, 0}, {30, 30}, {24, 40}, {22, kAisleHeight - 70}, {34, kAisleHeight - 30}, {34, kAisleHeight}},
+                    12, looks::kStoneTrim, false, false);
         }
         put(parts, pilasters[k], b);
     }
@@ -89,7 +91,8 @@ void addHallShell(PartMap& parts) {
     put(parts, "Object01", b);
     b.box({kHallMaxX - 18, 0, kHallMinZ}, {kHallMaxX, 38, kArchWallZ}, looks::kStoneTrim);
     put(parts, "Object011", b);
-    for (float x : {kHallMinX, kHallMaxX - 10}) b.box({x, 160, kHallMinZ}, {x + 10, 172, kArchWallZ}, looks::kStoneTrim);
+    for (float x : {kHallMinX, kHallMaxX - 10})
+        b.box({x, 160, kHallMinZ}, {x + 10, 172, kArchWallZ}, looks::kStoneTrim);
     put(parts, "Object012", b);
 
     // ceil_trims: cornices where the outer walls meet the aisle ceilings.
@@ -99,11 +102,15 @@ void addHallShell(PartMap& parts) {
     put(parts, "ceil_trims_right", b);
 
     // Ceiling: the flat coffered nave ceiling; Ceil_Fresco: the painted field in its middle, a hair below.
-    b.polygon({{kArcadeLeftX, kNaveHeight, kHallMinZ}, {kArcadeRightX, kNaveHeight, kHallMinZ},
-               {kArcadeRightX, kNaveHeight, kArchWallZ}, {kArcadeLeftX, kNaveHeight, kArchWallZ}},
+    b.polygon({{kArcadeLeftX, kNaveHeight, kHallMinZ},
+               {kArcadeRightX, kNaveHeight, kHallMinZ},
+               {kArcadeRightX, kNaveHeight, kArchWallZ},
+               {kArcadeLeftX, kNaveHeight, kArchWallZ}},
               {0, -1, 0}, looks::kCeiling);
     put(parts, "Ceiling", b);
-    b.polygonUv({{-700, kNaveHeight - 2, 260}, {-100, kNaveHeight - 2, 260}, {-100, kNaveHeight - 2, 1060},
+    b.polygonUv({{-700, kNaveHeight - 2, 260},
+                 {-100, kNaveHeight - 2, 260},
+                 {-100, kNaveHeight - 2, 1060},
                  {-700, kNaveHeight - 2, 1060}},
                 {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, {0, -1, 0}, looks::kFresco);
     b.box({-712, kNaveHeight - 10, 248}, {-688, kNaveHeight, 1072}, looks::kGold);
@@ -115,8 +122,11 @@ void addHallShell(PartMap& parts) {
     // The aisle ceilings and their transverse arches.
     for (auto [name, x0, x1] : {std::tuple{"inner_ceiling_left", kHallMinX, kArcadeLeftX},
                                 std::tuple{"inner_ceiling_right", kArcadeRightX, kHallMaxX}}) {
-        b.polygon({{x0, kAisleHeight, kHallMinZ}, {x1, kAisleHeight, kHallMinZ}, {x1, kAisleHeight, kArchWallZ},
-                   {x0, kAisleHeight, kArchWallZ}}, {0, -1, 0}, looks::kPlaster);
+        b.polygon({{x0, kAisleHeight, kHallMinZ},
+                   {x1, kAisleHeight, kHallMinZ},
+                   {x1, kAisleHeight, kArchWallZ},
+                   {x0, kAisleHeight, kArchWallZ}},
+                  {0, -1, 0}, looks::kPlaster);
         put(parts, name, b);
     }
     for (auto [name, x0, x1] : {std::tuple{"inner_ceiling_arches_left", kHallMinX, kArcadeLeftX},
@@ -133,17 +143,22 @@ void addHallShell(PartMap& parts) {
     // CylinderUp: the moulded ring around the round window high on the arch wall.
     for (int i = 0; i < 24; ++i) {
         float a0 = 2 * kPi * static_cast<float>(i) / 24, a1 = 2 * kPi * static_cast<float>(i + 1) / 24;
-        auto P = [](float r, float a, float z) { return d3d::Vector3{-395 + r * std::cos(a), 983 + r * std::sin(a), z}; };
-        b.polygon({P(130, a0, kArchWallZ - 6), P(150, a0, kArchWallZ - 6), P(150, a1, kArchWallZ - 6), P(130, a1, kArchWallZ - 6)},
+        auto P = [](float r, float a, float z) {
+            return d3d::Vector3{-395 + r * std::cos(a), 983 + r * std::sin(a), z};
+        };
+        b.polygon({P(130, a0, kArchWallZ - 6), P(150, a0, kArchWallZ - 6), P(150, a1, kArchWallZ - 6),
+                   P(130, a1, kArchWallZ - 6)},
                   {0, 0, -1}, looks::kStoneTrim);
-        b.polygon({P(130, a0, kArchWallZ - 6), P(130, a1, kArchWallZ - 6), P(130, a1, kArchWallZ), P(130, a0, kArchWallZ)},
-                  {-std::cos((a0 + a1) / 2), -std::sin((a0 + a1) / 2), 0}, looks::kStoneTrim);
+        b.polygon(
+            {P(130, a0, kArchWallZ - 6), P(130, a1, kArchWallZ - 6), P(130, a1, kArchWallZ), P(130, a0, kArchWallZ)},
+            {-std::cos((a0 + a1) / 2), -std::sin((a0 + a1) / 2), 0}, looks::kStoneTrim);
     }
     put(parts, "CylinderUp", b);
 
     // Clerestory: arcade arches, string courses, wall pieces between the windows, upper pilasters.
     for (float x : {kArcadeLeftX, kArcadeRightX}) {
-        for (int k = 0; k < kBays; ++k) archBand(b, x, columnZ(k) + 40, columnZ(k + 1) - 40, kArcadeHeight - 145 + 0, 60, looks::kStoneTrim);
+        for (int k = 0; k < kBays; ++k)
+            archBand(b, x, columnZ(k) + 40, columnZ(k + 1) - 40, kArcadeHeight - 145 + 0, 60, looks::kStoneTrim);
     }
     // Spandrels between the arches and the string course, both faces.
     for (float x : {kArcadeLeftX, kArcadeRightX}) {
@@ -180,10 +195,14 @@ void addHallShell(PartMap& parts) {
                 wallX(b, fx, wz0, wz1, wy1, y1, side, looks::kStone);
             }
             // reveals of the opening
-            b.polygon({{x - 30, wy0, wz0}, {x + 30, wy0, wz0}, {x + 30, wy0, wz1}, {x - 30, wy0, wz1}}, {0, 1, 0}, looks::kStone);
-            b.polygon({{x - 30, wy1, wz0}, {x + 30, wy1, wz0}, {x + 30, wy1, wz1}, {x - 30, wy1, wz1}}, {0, -1, 0}, looks::kStone);
-            b.polygon({{x - 30, wy0, wz0}, {x + 30, wy0, wz0}, {x + 30, wy1, wz0}, {x - 30, wy1, wz0}}, {0, 0, 1}, looks::kStone);
-            b.polygon({{x - 30, wy0, wz1}, {x + 30, wy0, wz1}, {x + 30, wy1, wz1}, {x - 30, wy1, wz1}}, {0, 0, -1}, looks::kStone);
+            b.polygon({{x - 30, wy0, wz0}, {x + 30, wy0, wz0}, {x + 30, wy0, wz1}, {x - 30, wy0, wz1}}, {0, 1, 0},
+                      looks::kStone);
+            b.polygon({{x - 30, wy1, wz0}, {x + 30, wy1, wz0}, {x + 30, wy1, wz1}, {x - 30, wy1, wz1}}, {0, -1, 0},
+                      looks::kStone);
+            b.polygon({{x - 30, wy0, wz0}, {x + 30, wy0, wz0}, {x + 30, wy1, wz0}, {x - 30, wy1, wz0}}, {0, 0, 1},
+                      looks::kStone);
+            b.polygon({{x - 30, wy0, wz1}, {x + 30, wy0, wz1}, {x + 30, wy1, wz1}, {x - 30, wy1, wz1}}, {0, 0, -1},
+                      looks::kStone);
             (void)inward;
             char name[32];
             std::snprintf(name, sizeof name, "UpperWall%02d", piece++);
@@ -246,7 +265,9 @@ void addHallShell(PartMap& parts) {
         const int n = 24;
         for (int i = 0; i < n; ++i) {
             float a0 = 2 * kPi * static_cast<float>(i) / n, a1 = 2 * kPi * static_cast<float>(i + 1) / n;
-            auto onCircle = [&](float a) { return d3d::Vector3{-395 + 130 * std::cos(a), 983 + 130 * std::sin(a), az}; };
+            auto onCircle = [&](float a) {
+                return d3d::Vector3{-395 + 130 * std::cos(a), 983 + 130 * std::sin(a), az};
+            };
             auto onBox = [&](float a) {
                 float ddx = std::cos(a), ddy = std::sin(a);
                 float top = ddy > 0 ? (kNaveHeight - 983) / ddy : 1e9f;
@@ -288,11 +309,15 @@ void addHallShell(PartMap& parts) {
     // Altar_Floor: the raised sanctuary, its top and front steps, running into the apse.
     {
         const float h = kAltarFloorHeight, z0 = kAltarFloorStartZ, ox = kAxisX;
-        b.polygon({{ox - 450, h, z0}, {ox + 450, h, z0}, {ox + 450, h, kArchWallZ + 560}, {ox - 450, h, kArchWallZ + 560}},
-                  {0, 1, 0}, looks::kAltarFloor);
-        b.polygon({{ox - 450, 0, z0}, {ox - 450, h, z0}, {ox + 450, h, z0}, {ox + 450, 0, z0}}, {0, 0, -1}, looks::kStoneTrim);
-        b.polygon({{ox - 450, 0, z0}, {ox - 450, h, z0}, {ox - 450, h, kArchWallZ}, {ox - 450, 0, kArchWallZ}}, {-1, 0, 0}, looks::kStoneTrim);
-        b.polygon({{ox + 450, 0, z0}, {ox + 450, h, z0}, {ox + 450, h, kArchWallZ}, {ox + 450, 0, kArchWallZ}}, {1, 0, 0}, looks::kStoneTrim);
+        b.polygon(
+            {{ox - 450, h, z0}, {ox + 450, h, z0}, {ox + 450, h, kArchWallZ + 560}, {ox - 450, h, kArchWallZ + 560}},
+            {0, 1, 0}, looks::kAltarFloor);
+        b.polygon({{ox - 450, 0, z0}, {ox - 450, h, z0}, {ox + 450, h, z0}, {ox + 450, 0, z0}}, {0, 0, -1},
+                  looks::kStoneTrim);
+        b.polygon({{ox - 450, 0, z0}, {ox - 450, h, z0}, {ox - 450, h, kArchWallZ}, {ox - 450, 0, kArchWallZ}},
+                  {-1, 0, 0}, looks::kStoneTrim);
+        b.polygon({{ox + 450, 0, z0}, {ox + 450, h, z0}, {ox + 450, h, kArchWallZ}, {ox + 450, 0, kArchWallZ}},
+                  {1, 0, 0}, looks::kStoneTrim);
     }
     put(parts, "Altar_Floor", b);
 
@@ -302,13 +327,15 @@ void addHallShell(PartMap& parts) {
     b.box({kAxisX + 450, 0, kArchWallZ - 14}, {kHallMaxX, 30, kArchWallZ}, looks::kStoneTrim);
     put(parts, "walls_trim_2", b);
     for (int k = 0; k < kBays; ++k) {
-        b.lathe({kAxisX, kNaveHeight - 26, bayCentreZ(k)}, {{0, 0}, {22, 6}, {30, 18}, {34, 26}}, 12, looks::kGold, false, false);
+        b.lathe({kAxisX, kNaveHeight - 26, bayCentreZ(k)}, {{0, 0}, {22, 6}, {30, 18}, {34, 26}}, 12, looks::kGold,
+                false, false);
     }
     put(parts, "rosettas", b);
     // Object38: the aisle roofs' outer slope seen through the clerestory is never seen; instead the
     // transverse beams of the nave ceiling.
     for (int k = 0; k <= kBays; ++k) {
-        b.box({kArcadeLeftX, kNaveHeight - 30, columnZ(k) - 14}, {kArcadeRightX, kNaveHeight, columnZ(k) + 14}, looks::kDarkWood);
+        b.box({kArcadeLeftX, kNaveHeight - 30, columnZ(k) - 14}, {kArcadeRightX, kNaveHeight, columnZ(k) + 14},
+              looks::kDarkWood);
     }
     put(parts, "Object38", b);
 }

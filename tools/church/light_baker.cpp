@@ -18,8 +18,8 @@ constexpr int kOcclusionPilot = 6, kOcclusionRays = 12;
 constexpr int kShadowPilot = 6, kShadowRays = 18;
 constexpr float kLift = 0.5f;  // world units a shaded point is moved off its surface
 constexpr float kRayStart = 0.01f;
-constexpr float kHiddenReach = 120;  // how far above a point a covering solid still counts as burying it
-constexpr float kPressedGap = 4;     // a gap this narrow between a surface and what covers it is never seen
+constexpr float kHiddenReach = 120;   // how far above a point a covering solid still counts as burying it
+constexpr float kPressedGap = 4;      // a gap this narrow between a surface and what covers it is never seen
 constexpr float kDirectShare = 0.8f;  // of a light's strength that arrives directly; the rest is bounce
 
 float luminance(Vec3 c) { return 0.3f * c.x + 0.59f * c.y + 0.11f * c.z; }
@@ -35,8 +35,8 @@ struct Prepared {
 struct Source {
     Vec3 centre;
     float radius;
-    Vec3 direct;    // what it adds when fully visible
-    float share;    // luminance of `direct`
+    Vec3 direct;  // what it adds when fully visible
+    float share;  // luminance of `direct`
 };
 
 // Per-worker scratch so the inner loop does not allocate.
@@ -45,9 +45,7 @@ struct Scratch {
     std::vector<float> cumulative;  // running sum of the shares
 };
 
-Vec3 toWorld(const Prepared& p, float u, float v, float w) {
-    return dx::transformCoord({u, v, w}, p.toWorld);
-}
+Vec3 toWorld(const Prepared& p, float u, float v, float w) { return dx::transformCoord({u, v, w}, p.toWorld); }
 
 // How many of `count` cosine-weighted rays from p leave without meeting anything within `reach`.
 int openRays(const RayCaster& occluders, Vec3 p, Vec3 n, float reach, int count, std::uint32_t key) {
@@ -68,10 +66,11 @@ Vec3 shadowRays(const RayCaster& occluders, const Scratch& s, float total, Vec3 
                 int* lit) {
     Vec3 sum;
     for (int j = 0; j < count; ++j) {
-        sampling::Point2 xi = sampling::hammersley(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(count), key);
+        sampling::Point2 xi =
+            sampling::hammersley(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(count), key);
         float pick = xi.x * total;
-        std::size_t k = static_cast<std::size_t>(
-            std::upper_bound(s.cumulative.begin(), s.cumulative.end(), pick) - s.cumulative.begin());
+        std::size_t k = static_cast<std::size_t>(std::upper_bound(s.cumulative.begin(), s.cumulative.end(), pick) -
+                                                 s.cumulative.begin());
         k = std::min(k, s.sources.size() - 1);
         const Source& src = s.sources[k];
         const float below = k == 0 ? 0 : s.cumulative[k - 1];
@@ -150,7 +149,8 @@ Vec3 shade(const BakeScene& scene, Vec3 p, Vec3 n, std::uint32_t key, Scratch& s
     if (pilotLit == kShadowPilot) return sum + direct;
     if (pilotLit == 0) return sum;
     int moreLit = 0;
-    estimate = estimate + shadowRays(scene.occluders, scratch, total, p, kShadowRays, sampling::mix(shadowKey), &moreLit);
+    estimate =
+        estimate + shadowRays(scene.occluders, scratch, total, p, kShadowRays, sampling::mix(shadowKey), &moreLit);
     return sum + estimate * (1.0f / (kShadowPilot + kShadowRays));
 }
 
@@ -159,7 +159,9 @@ Vec3 shade(const BakeScene& scene, Vec3 p, Vec3 n, std::uint32_t key, Scratch& s
 constexpr float kBinomial[5] = {1, 4, 6, 4, 1};
 
 pictures::Image finish(int w, int h, const std::vector<Vec3>& light, std::vector<std::uint8_t> covered) {
-    auto index = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+    auto index = [w](int x, int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+    };
     std::vector<Vec3> smooth(light.size());
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -253,7 +255,8 @@ std::vector<pictures::Image> bakeSurfaces(const std::vector<LightMapSurface>& su
     };
     std::vector<Row> rows;
     for (std::size_t s = 0; s < surfaces.size(); ++s) {
-        const auto texels = static_cast<std::size_t>(std::max(0, surfaces[s].width)) * static_cast<std::size_t>(std::max(0, surfaces[s].height));
+        const auto texels = static_cast<std::size_t>(std::max(0, surfaces[s].width)) *
+                            static_cast<std::size_t>(std::max(0, surfaces[s].height));
         light[s].assign(texels, {});
         covered[s].assign(texels, 0);
         for (int y = 0; y < surfaces[s].height; ++y) rows.push_back({s, y});
@@ -280,13 +283,15 @@ std::vector<pictures::Image> bakeSurfaces(const std::vector<LightMapSurface>& su
                     if (dot(n, dir) > 0) n = n * -1;  // the side that faces the room
                     Vec3 at = origin + dir * hit.t + n * kLift;
                     if (hidden(scene.occluders, at, n)) continue;
-                    auto key = sampling::seed(static_cast<std::uint32_t>(rows[r].surface), static_cast<std::uint32_t>(x),
-                                              static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(side));
+                    auto key =
+                        sampling::seed(static_cast<std::uint32_t>(rows[r].surface), static_cast<std::uint32_t>(x),
+                                       static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(side));
                     sum = sum + shade(scene, at, n, key, scratch);
                     ++seen;
                 }
                 if (seen == 0) continue;
-                const std::size_t idx = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+                const std::size_t idx =
+                    static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
                 light[rows[r].surface][idx] = sum * (1.0f / static_cast<float>(seen));
                 covered[rows[r].surface][idx] = 1;
             }

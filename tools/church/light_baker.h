@@ -37,16 +37,16 @@ struct BakeLight {
 struct BakeScene {
     RayCaster occluders;  // everything that casts shadows
     std::vector<BakeLight> lights;
-    Vec3 ambient;             // moonlight and sky: reaches whatever the open hemisphere sees
-    Vec3 interior;            // a point inside the room; surfaces are baked as seen from it
+    Vec3 ambient;                   // moonlight and sky: reaches whatever the open hemisphere sees
+    Vec3 interior;                  // a point inside the room; surfaces are baked as seen from it
     float occlusionDistance = 250;  // world units an occlusion ray travels before it counts as open
 };
 
 struct LightMapSurface {
     std::string file;
     int width = 0, height = 0;
-    Projection projection;                      // reference must not be null
-    std::vector<const ChurchObject*> objects;   // the objects drawn with this map (nulls are skipped)
+    Projection projection;                     // reference must not be null
+    std::vector<const ChurchObject*> objects;  // the objects drawn with this map (nulls are skipped)
 };
 
 // Appends the world-space triangles of `object` (its mesh through its matrix), labelled with `tag`.

@@ -32,7 +32,8 @@ void beam(MeshBuilder& b, Vector3 from, Vector3 across, Vector3 up, Vector3 dir,
     for (int i = 0; i < 4; ++i) {
         const float* c0 = corners[i];
         const float* c1 = corners[(i + 1) % 4];
-        Vector3 facing{across.x * (c0[0] + c1[0]) + up.x * (c0[1] + c1[1]), across.y * (c0[0] + c1[0]) + up.y * (c0[1] + c1[1]),
+        Vector3 facing{across.x * (c0[0] + c1[0]) + up.x * (c0[1] + c1[1]),
+                       across.y * (c0[0] + c1[0]) + up.y * (c0[1] + c1[1]),
                        across.z * (c0[0] + c1[0]) + up.z * (c0[1] + c1[1])};
         b.polygonUv({at(0, c0[0], c0[1]), at(1, c0[0], c0[1]), at(1, c1[0], c1[1]), at(0, c1[0], c1[1])},
                     {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, facing, look);
@@ -61,8 +62,8 @@ std::vector<ChurchObject> buildLightGlows() {
     beam(b, {0, 0, -6}, {80, 0, 0}, {0, 80, 0}, {0, -0.6f, -1}, 600, 1.2f, glow("glow_round_shaft.jpg"));
     put("Glow_Layer1");
     card(b, {0, 0, 4}, {190, 0, 0}, {0, 250, 0}, {0, 0, 1}, glow("glow_door.jpg"));
-    b.polygonUv({{-200, -244, 2}, {-320, -244, 420}, {320, -244, 420}, {200, -244, 2}}, {{0, 0}, {0, 1}, {1, 1}, {1, 0}},
-                {0, 1, 0}, glow("glow_shaft.jpg"));
+    b.polygonUv({{-200, -244, 2}, {-320, -244, 420}, {320, -244, 420}, {200, -244, 2}},
+                {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {0, 1, 0}, glow("glow_shaft.jpg"));
     put("Glow_Layer2");
     beam(b, {0, 0, 0}, {0, 0, 34}, {0, 140, 0}, {-1, -0.55f, 0}, 420, 0.5f, glow("glow_stained.jpg"));
     put("Glow_Layer3");

@@ -59,7 +59,8 @@ Vec3 tone(Vec3 c) {
 std::vector<std::vector<Vector3>> flameClusters(const std::vector<ChurchObject>& church) {
     std::vector<std::vector<Vector3>> out;
     auto turn = [](const std::string& name) {
-        if (name.find("12") != std::string::npos || name.find("13") != std::string::npos) return dx::rotationY(std::numbers::pi_v<float> / 2);
+        if (name.find("12") != std::string::npos || name.find("13") != std::string::npos)
+            return dx::rotationY(std::numbers::pi_v<float> / 2);
         if (name.find("16") != std::string::npos) return dx::rotationY(0.6981317f);
         if (name.find("17") != std::string::npos) return dx::rotationY(-0.6981317f);
         return dx::identity();
@@ -131,12 +132,23 @@ std::vector<LightMapSurface> churchLightMapSurfaces(const std::vector<ChurchObje
         return out;
     };
     return {
-        {"floor_light.jpg", 512, 512, {find(church, "Floor14"), 2, {1, 1, 0.97f}, {0, 0, -30}}, {find(church, "Floor14")}},
+        {"floor_light.jpg",
+         512,
+         512,
+         {find(church, "Floor14"), 2, {1, 1, 0.97f}, {0, 0, -30}},
+         {find(church, "Floor14")}},
         {"altar_floor_light.jpg", 256, 256, {find(church, "Altar_Floor"), 0}, {find(church, "Altar_Floor")}},
         {"altar_wall_light.jpg", 256, 256, {find(church, "Altar_Ceil"), 1}, {find(church, "Altar_Ceil")}},
-        {"front_wall_light.jpg", 512, 256, {find(church, "wall_front"), 1},
+        {"front_wall_light.jpg",
+         512,
+         256,
+         {find(church, "wall_front"), 1},
          group({"wall_front", "Cylinder10", "Object01", "ceil_trims"})},
-        {"ceiling_light.jpg", 256, 256, {find(church, "Ceiling"), 0}, {find(church, "Ceiling"), find(church, "Ceil_Fresco")}},
+        {"ceiling_light.jpg",
+         256,
+         256,
+         {find(church, "Ceiling"), 0},
+         {find(church, "Ceiling"), find(church, "Ceil_Fresco")}},
     };
 }
 

@@ -26,7 +26,8 @@ BakeScene churchBakeScene(const std::vector<ChurchObject>& church);
 // A reference part missing from `church` leaves that entry's reference null.
 std::vector<LightMapSurface> churchLightMapSurfaces(const std::vector<ChurchObject>& church);
 
-// The five JPEG light maps, in the order above; a map whose reference part is missing is plain dim grey. threads <= 0 uses the machine's hardware threads; the bytes do not depend on it.
+// The five JPEG light maps, in the order above; a map whose reference part is missing is plain dim grey. threads <= 0
+// uses the machine's hardware threads; the bytes do not depend on it.
 std::vector<TextureFile> bakeLightMaps(const std::vector<ChurchObject>& church, int threads = 0);
 
 }  // namespace vm::church

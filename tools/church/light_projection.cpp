@@ -39,8 +39,8 @@ d3d::Matrix projectionMatrix(const Projection& pr) {
     size.y = -size.y;
     size = {size.x * pr.scale.x, size.y * pr.scale.y, size.z * pr.scale.z};
     centre = dx::add(centre, pr.offset);
-    d3d::Matrix x = dx::multiply(dx::multiply(dx::scaling(size.x, size.y, size.z), dx::translation(centre)),
-                                 pr.reference->matrix);
+    d3d::Matrix x =
+        dx::multiply(dx::multiply(dx::scaling(size.x, size.y, size.z), dx::translation(centre)), pr.reference->matrix);
     d3d::Matrix xi;
     if (!dx::inverse(x, &xi)) return dx::identity();
     return dx::multiply(dx::multiply(xi, r), dx::translation(0.5f, 0.5f, 0));

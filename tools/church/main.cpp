@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "church/church_model.h"
-#include "pictures/image.h"
 #include "church/light_maps.h"
 #include "church/textures.h"
+#include "pictures/image.h"
 
 namespace {
 

@@ -18,8 +18,8 @@ bool sameLook(const Look& a, const Look& b) {
     auto same = [](const d3d::ColorValue& x, const d3d::ColorValue& y) {
         return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
     };
-    return a.texture == b.texture && same(a.diffuse, b.diffuse) && a.power == b.power &&
-           same(a.specular, b.specular) && same(a.emissive, b.emissive);
+    return a.texture == b.texture && same(a.diffuse, b.diffuse) && a.power == b.power && same(a.specular, b.specular) &&
+           same(a.emissive, b.emissive);
 }
 
 // Planar mapping in world units: walls run u along the wall and v downward, floors and ceilings map x/z.
@@ -139,7 +139,8 @@ void MeshBuilder::sphere(Vector3 centre, float radius, int segments, const Look&
     std::vector<Vector2> profile;
     int rings = segments / 2;
     for (int k = 0; k <= rings; ++k) {
-        float a = -std::numbers::pi_v<float> / 2 + std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(rings);
+        float a = -std::numbers::pi_v<float> / 2 +
+                  std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(rings);
         profile.push_back({radius * std::cos(a), radius * std::sin(a) + radius});
     }
     profile.front().x = 0;

@@ -15,12 +15,12 @@ using d3d::Vector2;
 using d3d::Vector3;
 
 struct Look {
-    std::string texture;            // file name in the scene archive; empty for none
+    std::string texture;  // file name in the scene archive; empty for none
     d3d::ColorValue diffuse{1, 1, 1, 1};
     float power = 0;
     d3d::ColorValue specular{0, 0, 0, 1};
     d3d::ColorValue emissive{0, 0, 0, 1};
-    float uvScale = 200;            // world units per texture repeat
+    float uvScale = 200;  // world units per texture repeat
 };
 
 class MeshBuilder {

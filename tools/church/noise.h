@@ -8,7 +8,8 @@
 namespace vm::church {
 
 inline float hash2(int x, int y, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
@@ -31,7 +32,8 @@ inline float fbm(float u, float v, int basePeriod, int octaves, std::uint32_t se
     float sum = 0, amp = 0.5f, norm = 0;
     int period = basePeriod;
     for (int i = 0; i < octaves; ++i) {
-        sum += amp * valueNoise(u * static_cast<float>(period), v * static_cast<float>(period), period, seed + static_cast<std::uint32_t>(i) * 17u);
+        sum += amp * valueNoise(u * static_cast<float>(period), v * static_cast<float>(period), period,
+                                seed + static_cast<std::uint32_t>(i) * 17u);
         norm += amp;
         amp *= 0.5f;
         period *= 2;

@@ -7,7 +7,7 @@ namespace vm::church {
 namespace {
 
 constexpr int kBins = 16;
-constexpr std::uint32_t kLeafSize = 4;     // a node this small is a leaf without asking the heuristic
+constexpr std::uint32_t kLeafSize = 4;      // a node this small is a leaf without asking the heuristic
 constexpr std::uint32_t kMaxLeafSize = 16;  // larger nodes always split if any split exists
 constexpr int kMaxDepth = 48;               // keeps the traversal stack bounded whatever the input
 constexpr int kStackSize = kMaxDepth + 2;
@@ -173,7 +173,8 @@ void RayCaster::build() {
                 acc.grow(bin[b]);
                 accCount += binCount[b];
                 if (accCount == 0 || rightCount[b + 1] == 0) continue;
-                float cost = acc.area() * static_cast<float>(accCount) + rightArea[b + 1] * static_cast<float>(rightCount[b + 1]);
+                float cost = acc.area() * static_cast<float>(accCount) +
+                             rightArea[b + 1] * static_cast<float>(rightCount[b + 1]);
                 if (cost < bestCost) {
                     bestCost = cost;
                     bestAxis = axis;
@@ -186,9 +187,7 @@ void RayCaster::build() {
             const float leafCost = box.area() * static_cast<float>(count);
             if (bestCost >= leafCost && count <= kMaxLeafSize) continue;
             float lo = centreBox.lo[bestAxis], binScale = kBins / (centreBox.hi[bestAxis] - lo);
-            auto goesLeft = [&](std::uint32_t tri) {
-                return binOf(centres[tri][bestAxis], lo, binScale) <= bestBin;
-            };
+            auto goesLeft = [&](std::uint32_t tri) { return binOf(centres[tri][bestAxis], lo, binScale) <= bestBin; };
             // Stable partition keeps the order, and so the tree, independent of anything but the input.
             mid = static_cast<std::uint32_t>(
                 std::stable_partition(order.begin() + first, order.begin() + first + count, goesLeft) - order.begin());

@@ -27,7 +27,8 @@ Image paint(int w, int h, const Painter& f) {
     Image img(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            img.at(x, y) = f((static_cast<float>(x) + 0.5f) / static_cast<float>(w), (static_cast<float>(y) + 0.5f) / static_cast<float>(h));
+            img.at(x, y) = f((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
+                             (static_cast<float>(y) + 0.5f) / static_cast<float>(h));
         }
     }
     return img;
@@ -95,7 +96,8 @@ Rgba leadedGlass(float u, float v, int cells, const std::vector<Rgba>& palette, 
         }
     }
     float lead = 1 - smoothstep(0.03f, 0.08f, second - best);
-    Rgba c = palette[static_cast<std::size_t>(hash2(bestId, 3, seed) * static_cast<float>(palette.size())) % palette.size()];
+    Rgba c =
+        palette[static_cast<std::size_t>(hash2(bestId, 3, seed) * static_cast<float>(palette.size())) % palette.size()];
     float shade = brightness * (0.75f + 0.5f * fbm(u, v, 8, 3, seed + 9));
     return mix(scaled(c, shade), {0.03f, 0.03f, 0.035f, 1}, lead);
 }
@@ -109,8 +111,8 @@ float windowMask(float u, float v) {
 }
 
 std::vector<Rgba> stainedPalette() {
-    return {{0.75f, 0.12f, 0.1f, 1}, {0.12f, 0.22f, 0.75f, 1}, {0.85f, 0.65f, 0.15f, 1},
-            {0.15f, 0.55f, 0.25f, 1}, {0.55f, 0.2f, 0.6f, 1},  {0.2f, 0.45f, 0.8f, 1}};
+    return {{0.75f, 0.12f, 0.1f, 1},  {0.12f, 0.22f, 0.75f, 1}, {0.85f, 0.65f, 0.15f, 1},
+            {0.15f, 0.55f, 0.25f, 1}, {0.55f, 0.2f, 0.6f, 1},   {0.2f, 0.45f, 0.8f, 1}};
 }
 
 // Soft radial falloff, 1 in the middle, 0 at the rim.
@@ -133,14 +135,17 @@ std::vector<Painting> paintings() {
     const Rgba brass{0.62f, 0.47f, 0.22f, 1};
     return {
         {"stone_wall.jpg", 256, 256, [=](float u, float v) { return ashlar(u, v, 4, 2, warmStone, 11); }},
-        {"stone_trim.jpg", 128, 128, [=](float u, float v) {
+        {"stone_trim.jpg", 128, 128,
+         [=](float u, float v) {
              float g = fbm(u, v, 8, 4, 21) * 0.16f;
              return Rgba{paleStone.r + g - 0.08f, paleStone.g + g - 0.08f, paleStone.b + g - 0.08f, 1};
          }},
-        {"marble_column.jpg", 256, 256, [](float u, float v) {
+        {"marble_column.jpg", 256, 256,
+         [](float u, float v) {
              return marble(u, v, {0.78f, 0.72f, 0.62f, 1}, {0.5f, 0.42f, 0.36f, 1}, 31, 0.7f);
          }},
-        {"floor_marble.jpg", 512, 512, [](float u, float v) {
+        {"floor_marble.jpg", 512, 512,
+         [](float u, float v) {
              int tile = (static_cast<int>(u * 2) + static_cast<int>(v * 2)) % 2;
              Rgba light = marble(u, v, {0.8f, 0.77f, 0.7f, 1}, {0.55f, 0.52f, 0.5f, 1}, 41, 0.6f);
              Rgba dark = marble(u, v, {0.22f, 0.2f, 0.2f, 1}, {0.45f, 0.42f, 0.4f, 1}, 43, 0.5f);
@@ -149,18 +154,21 @@ std::vector<Painting> paintings() {
              float joint = std::min({fx, 1 - fx, fy, 1 - fy});
              return mix(c, {0.15f, 0.14f, 0.13f, 1}, 1 - smoothstep(0.0f, 0.008f, joint));
          }},
-        {"altar_floor.jpg", 256, 256, [](float u, float v) {
+        {"altar_floor.jpg", 256, 256,
+         [](float u, float v) {
              float a = u + v, b = u - v + 1;
              int tile = (static_cast<int>(a * 2) + static_cast<int>(b * 2)) % 2;
              Rgba c = tile ? marble(u, v, {0.55f, 0.12f, 0.1f, 1}, {0.75f, 0.5f, 0.4f, 1}, 51, 0.4f)
                            : marble(u, v, {0.82f, 0.78f, 0.68f, 1}, {0.6f, 0.55f, 0.5f, 1}, 53, 0.5f);
              return c;
          }},
-        {"plaster.jpg", 256, 256, [](float u, float v) {
+        {"plaster.jpg", 256, 256,
+         [](float u, float v) {
              float n = fbm(u, v, 4, 5, 61) * 0.12f;
              return Rgba{0.72f + n, 0.66f + n, 0.56f + n, 1};
          }},
-        {"ceiling_coffers.jpg", 256, 256, [=](float u, float v) {
+        {"ceiling_coffers.jpg", 256, 256,
+         [=](float u, float v) {
              float fx = u * 2 - std::floor(u * 2), fy = v * 2 - std::floor(v * 2);
              float edge = std::min({fx, 1 - fx, fy, 1 - fy});
              Rgba panel{0.16f, 0.22f, 0.42f, 1};
@@ -171,7 +179,8 @@ std::vector<Painting> paintings() {
              float star = radial(fx, fy);
              return mix(panel, gold, star > 0.85f ? 0.8f : 0.0f);
          }},
-        {"fresco.jpg", 512, 512, [=](float u, float v) {
+        {"fresco.jpg", 512, 512,
+         [=](float u, float v) {
              // A night-blue heaven opening to a golden centre, with drifting clouds and a ring of stars.
              float r = std::hypot(u - 0.5f, v - 0.5f);
              Rgba sky = mix({0.95f, 0.8f, 0.45f, 1}, {0.2f, 0.32f, 0.62f, 1}, smoothstep(0.05f, 0.45f, r));
@@ -186,15 +195,19 @@ std::vector<Painting> paintings() {
              if (border < 0.04f) c = mix(scaled(gold, 0.7f), {0.35f, 0.1f, 0.08f, 1}, border < 0.02f ? 1.0f : 0.0f);
              return c;
          }},
-        {"wood_pew.jpg", 256, 256, [](float u, float v) {
+        {"wood_pew.jpg", 256, 256,
+         [](float u, float v) {
              return wood(u, v, {0.55f, 0.34f, 0.18f, 1}, {0.3f, 0.17f, 0.08f, 1}, 91);
          }},
-        {"wood_dark.jpg", 256, 256, [](float u, float v) {
+        {"wood_dark.jpg", 256, 256,
+         [](float u, float v) {
              return wood(u, v, {0.34f, 0.2f, 0.11f, 1}, {0.16f, 0.09f, 0.05f, 1}, 93);
          }},
-        {"door.jpg", 256, 256, [](float u, float v) {
+        {"door.jpg", 256, 256,
+         [](float u, float v) {
              float plank = u * 6 - std::floor(u * 6);
-             Rgba c = wood(u * 0.2f + std::floor(u * 6) * 0.13f, v, {0.32f, 0.2f, 0.11f, 1}, {0.14f, 0.08f, 0.04f, 1}, 97);
+             Rgba c =
+                 wood(u * 0.2f + std::floor(u * 6) * 0.13f, v, {0.32f, 0.2f, 0.11f, 1}, {0.14f, 0.08f, 0.04f, 1}, 97);
              if (plank < 0.04f || plank > 0.96f) c = scaled(c, 0.4f);
              for (float band : {0.2f, 0.8f}) {
                  if (std::fabs(v - band) < 0.025f) c = {0.12f, 0.12f, 0.13f, 1};
@@ -205,12 +218,17 @@ std::vector<Painting> paintings() {
          }},
         {"gold.jpg", 128, 128, [=](float u, float v) { return metal(u, v, gold, 101); }},
         {"brass.jpg", 128, 128, [=](float u, float v) { return metal(u, v, brass, 103); }},
-        {"iron.jpg", 64, 64, [](float u, float v) { return metal(u, v, {0.16f, 0.16f, 0.17f, 1}, 107); }},
-        {"candle_wax.jpg", 64, 64, [](float u, float v) {
+        {"iron.jpg", 64, 64,
+         [](float u, float v) {
+             return metal(u, v, {0.16f, 0.16f, 0.17f, 1}, 107);
+         }},
+        {"candle_wax.jpg", 64, 64,
+         [](float u, float v) {
              float n = fbm(u, v, 4, 3, 109) * 0.06f;
              return Rgba{0.93f + n, 0.88f + n, 0.74f + n, 1};
          }},
-        {"altar_cloth.jpg", 256, 256, [=](float u, float v) {
+        {"altar_cloth.jpg", 256, 256,
+         [=](float u, float v) {
              float n = fbm(u, v, 32, 2, 113) * 0.08f;
              Rgba c{0.5f + n, 0.06f, 0.07f, 1};
              float border = std::min({u, 1 - u, v, 1 - v});
@@ -219,19 +237,23 @@ std::vector<Painting> paintings() {
              if ((cx < 0.03f && cy < 0.25f) || (cy < 0.03f && cx < 0.15f && v < 0.5f + 0.03f && v > 0.4f)) c = gold;
              return c;
          }},
-        {"statue_marble.jpg", 128, 128, [](float u, float v) {
+        {"statue_marble.jpg", 128, 128,
+         [](float u, float v) {
              return marble(u, v, {0.85f, 0.83f, 0.78f, 1}, {0.68f, 0.66f, 0.63f, 1}, 127, 0.4f);
          }},
-        {"organ_pipes.jpg", 64, 64, [](float u, float v) {
+        {"organ_pipes.jpg", 64, 64,
+         [](float u, float v) {
              float sheen = 0.55f + 0.35f * std::pow(std::fabs(std::sin(u * 2 * kPi * 2)), 3.0f);
              float n = fbm(u, v, 8, 2, 131) * 0.1f;
              return Rgba{0.7f * sheen + n, 0.72f * sheen + n, 0.75f * sheen + n, 1};
          }},
-        {"stained_glass.jpg", 256, 256, [](float u, float v) {
+        {"stained_glass.jpg", 256, 256,
+         [](float u, float v) {
              Rgba c = leadedGlass(u, v, 7, stainedPalette(), 0.6f, 137);
              return windowMask(u, v) > 0 ? c : Rgba{0.05f, 0.05f, 0.06f, 1};
          }},
-        {"window_glass.jpg", 128, 128, [](float u, float v) {
+        {"window_glass.jpg", 128, 128,
+         [](float u, float v) {
              float a = (u + v) * 6, b = (u - v) * 6;
              float la = a - std::floor(a), lb = b - std::floor(b);
              float lead = std::min({la, 1 - la, lb, 1 - lb});
@@ -240,7 +262,8 @@ std::vector<Painting> paintings() {
              Rgba c = lead < 0.05f ? Rgba{0.03f, 0.03f, 0.04f, 1} : glass;
              return windowMask(u, v) > 0 ? c : Rgba{0.04f, 0.04f, 0.05f, 1};
          }},
-        {"rose_window.jpg", 256, 256, [](float u, float v) {
+        {"rose_window.jpg", 256, 256,
+         [](float u, float v) {
              float x = u - 0.5f, y = v - 0.5f, r = std::hypot(x, y) * 2, a = std::atan2(y, x);
              float petals = std::fabs(std::cos(a * 6));
              std::vector<Rgba> p = stainedPalette();
@@ -250,36 +273,43 @@ std::vector<Painting> paintings() {
              if (lead < 0.015f) c = {0.03f, 0.03f, 0.035f, 1};
              return r > 0.98f ? Rgba{0.05f, 0.05f, 0.05f, 1} : c;
          }},
-        {"wall_lamp.jpg", 64, 64, [](float u, float v) {
+        {"wall_lamp.jpg", 64, 64,
+         [](float u, float v) {
              float t = 0.8f + 0.2f * std::sin(u * 2 * kPi);
              (void)v;
              return Rgba{1.0f * t, 0.82f * t, 0.5f * t, 1};
          }},
-        {"glow_shaft.jpg", 128, 128, [](float u, float v) {
+        {"glow_shaft.jpg", 128, 128,
+         [](float u, float v) {
              float across = std::pow(std::sin(u * kPi), 1.5f);
              float along = std::pow(1 - v, 1.7f);
              float s = across * along * 0.55f;
              return Rgba{s * 0.85f, s * 0.9f, s, 1};
          }},
-        {"glow_round.jpg", 128, 128, [](float u, float v) {
+        {"glow_round.jpg", 128, 128,
+         [](float u, float v) {
              float s = radial(u, v) * 0.75f;
              return Rgba{s, s * 0.75f, s * 0.7f, 1};
          }},
-        {"glow_round_shaft.jpg", 128, 128, [](float u, float v) {
+        {"glow_round_shaft.jpg", 128, 128,
+         [](float u, float v) {
              float s = std::pow(std::sin(u * kPi), 1.5f) * std::pow(1 - v, 2.0f) * 0.5f;
              return Rgba{s, s * 0.7f, s * 0.75f, 1};
          }},
-        {"glow_door.jpg", 128, 128, [](float u, float v) {
+        {"glow_door.jpg", 128, 128,
+         [](float u, float v) {
              float s = radial(u, v * 0.8f + 0.1f) * 0.8f;
              return Rgba{s, s * 0.8f, s * 0.55f, 1};
          }},
-        {"glow_stained.jpg", 128, 128, [](float u, float v) {
+        {"glow_stained.jpg", 128, 128,
+         [](float u, float v) {
              std::vector<Rgba> p = stainedPalette();
              Rgba c = p[static_cast<std::size_t>(u * 4) % p.size()];
              float s = std::pow(std::sin(u * kPi), 1.2f) * std::pow(1 - v, 1.8f) * 0.8f;
              return scaled(c, s);
          }},
-        {"flame2.tga", 64, 128, [](float u, float v) {
+        {"flame2.tga", 64, 128,
+         [](float u, float v) {
              // A teardrop: round at the bottom, tapering to a tip; white-yellow core, orange rim.
              float x = (u - 0.5f) * 2, y = 1 - v;
              float width = y < 0.25f ? std::sqrt(std::max(0.0f, 1 - std::pow((0.25f - y) / 0.25f, 2.0f)))
@@ -291,7 +321,8 @@ std::vector<Painting> paintings() {
              Rgba c = mix({1.0f, 0.55f, 0.15f, 1}, {1.0f, 0.95f, 0.8f, 1}, core);
              c.a = a;
              return c;
-         }, true},
+         },
+         true},
     };
 }
 

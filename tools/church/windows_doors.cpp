@@ -70,8 +70,8 @@ void addWindowsAndDoors(PartMap& parts) {
             put(parts, name, b);
 
             d3d::Matrix m = d3dx::translation(x - glowOffset, 0, zc);
-            panel(b, {glowOffset + inward * 18, kWindowCentreY, 0}, {0, 0, kWindowHalfWidth * inward}, {0, kWindowHalfHeight, 0},
-                  {inward, 0, 0}, looks::kStainedGlass);
+            panel(b, {glowOffset + inward * 18, kWindowCentreY, 0}, {0, 0, kWindowHalfWidth * inward},
+                  {0, kWindowHalfHeight, 0}, {inward, 0, 0}, looks::kStainedGlass);
             std::snprintf(name, sizeof name, "UpperWindowStainedGlass%02d", index);
             put(parts, name, b, m);
         }
@@ -113,10 +113,15 @@ void addWindowsAndDoors(PartMap& parts) {
     // Big_Glasses: the four apse windows. The frame's origin is the apse's centre on the floor; each pane
     // stands on its wall segment facing the nave.
     {
-        struct Pane { Vector2 at; Vector2 along; };
+        struct Pane {
+            Vector2 at;
+            Vector2 along;
+        };
         const Pane panes[] = {
-            {{-280, 402}, {0.390f, 0.921f}}, {{-200, 510}, {0.724f, 0.690f}},
-            {{200, 510}, {0.724f, -0.690f}}, {{280, 402}, {0.390f, -0.921f}},
+            {{-280, 402}, {0.390f, 0.921f}},
+            {{-200, 510}, {0.724f, 0.690f}},
+            {{200, 510}, {0.724f, -0.690f}},
+            {{280, 402}, {0.390f, -0.921f}},
         };
         for (const Pane& p : panes) {
             Vector3 along{p.along.x, 0, p.along.y};
@@ -135,7 +140,8 @@ void addWindowsAndDoors(PartMap& parts) {
         float a = kPi * static_cast<float>(i) / 8;
         Vector3 d{std::cos(a), std::sin(a), 0};
         Vector3 perp{-d.y * 4, d.x * 4, 0};
-        Vector3 p0{-395 - d.x * 130, 983 - d.y * 130, kArchWallZ - 4}, p1{-395 + d.x * 130, 983 + d.y * 130, kArchWallZ - 4};
+        Vector3 p0{-395 - d.x * 130, 983 - d.y * 130, kArchWallZ - 4},
+            p1{-395 + d.x * 130, 983 + d.y * 130, kArchWallZ - 4};
         b.polygon({d3dx::add(p0, perp), d3dx::add(p1, perp), d3dx::subtract(p1, perp), d3dx::subtract(p0, perp)},
                   {0, 0, -1}, looks::kStoneTrim);
     }
@@ -148,8 +154,10 @@ void addWindowsAndDoors(PartMap& parts) {
         float inward = side == 0 ? 1.0f : -1.0f;
         for (int k = 0; k <= kBays; ++k, ++n) {
             float z = columnZ(k);
-            b.box({std::min(x, x + inward * 26), 300, z - 4}, {std::max(x, x + inward * 26), 308, z + 4}, looks::kBrass);
-            b.lathe({x + inward * 30, 300, z}, {{6, 0}, {11, 14}, {11, 30}, {6, 40}, {0, 44}}, 10, looks::kLamp, true, false);
+            b.box({std::min(x, x + inward * 26), 300, z - 4}, {std::max(x, x + inward * 26), 308, z + 4},
+                  looks::kBrass);
+            b.lathe({x + inward * 30, 300, z}, {{6, 0}, {11, 14}, {11, 30}, {6, 40}, {0, 44}}, 10, looks::kLamp, true,
+                    false);
             char name[32];
             std::snprintf(name, sizeof name, "Wall_Lamp%02d", n);
             put(parts, name, b);
@@ -182,18 +190,20 @@ void addWindowsAndDoors(PartMap& parts) {
         float z0 = -330, z1 = -200;
         b.polygonUv({{x, 0, z0}, {x, 280, z0}, {x, 280, z1}, {x, 0, z1}}, {{0, 1}, {0, 0}, {1, 0}, {1, 1}},
                     {inward, 0, 0}, looks::kDoor);
-        b.box({std::min(x, x + inward * 10), 280, z0 - 14}, {std::max(x, x + inward * 10), 300, z1 + 14}, looks::kStoneTrim);
+        b.box({std::min(x, x + inward * 10), 280, z0 - 14}, {std::max(x, x + inward * 10), 300, z1 + 14},
+              looks::kStoneTrim);
         put(parts, side == 0 ? "Door" : "Door01", b);
         float hx = x + inward * 5;
-        b.box({std::min(hx, hx + inward * 6), 128, z1 - 22}, {std::max(hx, hx + inward * 6), 140, z1 - 10}, looks::kBrass);
+        b.box({std::min(hx, hx + inward * 6), 128, z1 - 22}, {std::max(hx, hx + inward * 6), 140, z1 - 10},
+              looks::kBrass);
         put(parts, side == 0 ? "DoorHandle" : "DoorHandle01", b);
     }
 
     // A small arched sacristy door in the arch wall, right of the apse opening.
     {
         const float z = kArchWallZ - 2, x0 = 150, x1 = 250, h = 230;
-        b.polygonUv({{x0, 0, z}, {x0, h, z}, {x1, h, z}, {x1, 0, z}}, {{0, 1}, {0, 0.3f}, {1, 0.3f}, {1, 1}}, {0, 0, -1},
-                    looks::kDoor);
+        b.polygonUv({{x0, 0, z}, {x0, h, z}, {x1, h, z}, {x1, 0, z}}, {{0, 1}, {0, 0.3f}, {1, 0.3f}, {1, 1}},
+                    {0, 0, -1}, looks::kDoor);
         put(parts, "SmallDoor01", b);
         const int n = 10;
         for (int i = 0; i < n; ++i) {

@@ -75,8 +75,9 @@ bool ChurchRig::render(const View& view, d3d::Image* out) {
     device.Clear(0, nullptr, d3d::clear::kTarget | d3d::clear::kZBuffer, 0xFF000000, 1.0f, 0);
     device.BeginScene();
     device.SetTransform(d3d::TransformState::View, d3dx::lookAtLH(view.eye, view.at, {0, 1, 0}));
-    device.SetTransform(d3d::TransformState::Projection,
-                        d3dx::perspectiveFovLH(std::numbers::pi_v<float> / 4, float(width_) / float(height_), 10, 2500));
+    device.SetTransform(
+        d3d::TransformState::Projection,
+        d3dx::perspectiveFovLH(std::numbers::pi_v<float> / 4, float(width_) / float(height_), 10, 2500));
     scene::SetCandlePreviewLights(device);
     for (const auto& o : objects_) {
         device.SetRenderState(d3d::RenderState::Lighting, !drawnUnlit(o.frame->name));

@@ -29,12 +29,12 @@ int contactSheet(const std::string& mediaDir, const std::string& outPath) {
         return 1;
     }
     const View views[] = {
-        {{-400, 170, -330}, {-400, 230, 1700}},  // the nave from the entrance
-        {{-400, 210, 1180}, {-400, 180, 1900}},  // at the altar
-        {{-400, 320, 1000}, {-400, 640, -420}},  // back to the organ
-        {{-560, 420, -260}, {-850, 760, 900}},   // along the clerestory windows
+        {{-400, 170, -330}, {-400, 230, 1700}},    // the nave from the entrance
+        {{-400, 210, 1180}, {-400, 180, 1900}},    // at the altar
+        {{-400, 320, 1000}, {-400, 640, -420}},    // back to the organ
+        {{-560, 420, -260}, {-850, 760, 900}},     // along the clerestory windows
         {{-1060, 170, -330}, {-1060, 190, 1400}},  // the left aisle
-        {{-400, 120, 250}, {-400, 1050, 760}},   // up at the ceiling
+        {{-400, 120, 250}, {-400, 1050, 760}},     // up at the ceiling
     };
     std::vector<std::uint32_t> sheet(std::size_t{kW} * 3 * kH * 2, 0);
     for (int v = 0; v < 6; ++v) {
@@ -85,9 +85,9 @@ int loadingPicture(const std::string& mediaDir, const std::string& outPath, cons
     for (std::uint32_t y = 0; y < kH; ++y) {
         for (std::uint32_t x = 0; x < kW; ++x) {
             const std::uint32_t argb = image.At(x, y);
-            picture.at(static_cast<int>(x), static_cast<int>(y)) = {
-                static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-                static_cast<float>(argb & 0xFF) / 255.0f, 1.0f};
+            picture.at(static_cast<int>(x), static_cast<int>(y)) = {static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+                                                                    static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                                                                    static_cast<float>(argb & 0xFF) / 255.0f, 1.0f};
         }
     }
     if (pictures::writeFile(outPath, pictures::encodeJpeg(picture, 85)) != 0) {
@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
         return loadingPicture(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     }
     if (argc == 3 && argv[1][0] != '-') return contactSheet(argv[1], argv[2]);
-    std::fprintf(stderr, "usage: church_view GENDIR OUT.png\n"
-                         "       church_view --loading-picture GENDIR OUT.jpg [FALLBACK.jpg]\n");
+    std::fprintf(stderr,
+                 "usage: church_view GENDIR OUT.png\n"
+                 "       church_view --loading-picture GENDIR OUT.jpg [FALLBACK.jpg]\n");
     return 2;
 }

@@ -5,8 +5,7 @@
 
 #include "glyphs/glyph_shapes.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: glyphs OUTDIR\n");
         return 2;

@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
         }
         const Levels oa = measure(opening), ob = measure(loop);
         std::printf("organ: opening %.1f s peak %.3f rms %.3f, loop %.1f s peak %.3f rms %.3f\n",
-                    static_cast<double>(opening.frames()) / kRate, static_cast<double>(oa.peak), static_cast<double>(oa.rms),
-                    static_cast<double>(loop.frames()) / kRate, static_cast<double>(ob.peak), static_cast<double>(ob.rms));
+                    static_cast<double>(opening.frames()) / kRate, static_cast<double>(oa.peak),
+                    static_cast<double>(oa.rms), static_cast<double>(loop.frames()) / kRate,
+                    static_cast<double>(ob.peak), static_cast<double>(ob.rms));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "organ: %s\n", e.what());

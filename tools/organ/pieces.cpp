@@ -20,15 +20,15 @@ Registration greatPlenum() {  // Principal 8', Octave 4', Fifteenth 2', Mixture 
 }
 
 Registration greatMezzo() {  // Principal 8', Gedackt 8', Octave 4'
-    return {{rank(Voice::Principal, 1, 1.0, 0.0), rank(Voice::Gedackt, 1, 0.6, -1.3),
-             rank(Voice::Principal, 2, 0.45, 0.9)},
-            0.8};
+    return {
+        {rank(Voice::Principal, 1, 1.0, 0.0), rank(Voice::Gedackt, 1, 0.6, -1.3), rank(Voice::Principal, 2, 0.45, 0.9)},
+        0.8};
 }
 
 Registration swellFlutes() {  // Gedackt 8', Flute 4', Principal 2' (for the figuration)
-    return {{rank(Voice::Gedackt, 1, 1.0, 0.0), rank(Voice::Flute, 2, 0.55, 1.2),
-             rank(Voice::Principal, 4, 0.14, -1.0)},
-            1.6};
+    return {
+        {rank(Voice::Gedackt, 1, 1.0, 0.0), rank(Voice::Flute, 2, 0.55, 1.2), rank(Voice::Principal, 4, 0.14, -1.0)},
+        1.6};
 }
 
 Registration pedalSoft() {  // Subbass 16', Octavbass 8'
@@ -36,10 +36,10 @@ Registration pedalSoft() {  // Subbass 16', Octavbass 8'
 }
 
 Registration pedalFull() {  // Principal 16', Subbass 16', Octave 8', Choralbass 4', Trombone 16'
-    return {{rank(Voice::Principal, 0.5, 0.7, 0.0), rank(Voice::Gedackt, 0.5, 0.7, -1.1),
-             rank(Voice::Principal, 1, 0.5, 0.7), rank(Voice::Principal, 2, 0.25, -0.6),
-             rank(Voice::Reed, 0.5, 0.25, 0.5)},
-            0.5};
+    return {
+        {rank(Voice::Principal, 0.5, 0.7, 0.0), rank(Voice::Gedackt, 0.5, 0.7, -1.1),
+         rank(Voice::Principal, 1, 0.5, 0.7), rank(Voice::Principal, 2, 0.25, -0.6), rank(Voice::Reed, 0.5, 0.25, 0.5)},
+        0.5};
 }
 
 void addNote(std::vector<Note>& out, double start, double length, int midi, Division d, int reg) {
@@ -68,8 +68,8 @@ int passingTone(int from, int to) {
 
 }  // namespace
 
-double writeChorale(const std::vector<ChoraleStep>& steps, double start, double bpm,
-                    const ChoraleVoices& voices, std::vector<Note>& out, Voicing* last) {
+double writeChorale(const std::vector<ChoraleStep>& steps, double start, double bpm, const ChoraleVoices& voices,
+                    std::vector<Note>& out, Voicing* last) {
     const double beat = 60.0 / bpm;
     const double breath = 0.28 * beat;  // the pause an organist takes at a fermata
     const double detach = 0.05;         // seconds between repeated keys
@@ -144,9 +144,9 @@ Piece openingPiece() {
     const ChoraleVoices full{Division::Great, 0, 1};
     // Over a tonic pedal the soprano climbs D E F# G; then a descending answer and the cadence.
     const std::vector<ChoraleStep> steps = {
-        {"D5", "G2", "G", 2},    {"E5", "G2", "C", 2},    {"F#5", "G2", "D7", 2},  {"G5", "G2", "G", 2, 1},
-        {"E5", "C3", "C", 1},    {"D5", "B2", "G", 1},    {"C5", "A2", "Am", 1},   {"B4", "G2", "Em", 1},
-        {"C5", "C3", "C", 1},    {"D5", "D3", "G", 1},    {"C5", "D3", "D7", 1},   {"B4", "G2", "G", 4, 1},
+        {"D5", "G2", "G", 2}, {"E5", "G2", "C", 2}, {"F#5", "G2", "D7", 2}, {"G5", "G2", "G", 2, 1},
+        {"E5", "C3", "C", 1}, {"D5", "B2", "G", 1}, {"C5", "A2", "Am", 1},  {"B4", "G2", "Em", 1},
+        {"C5", "C3", "C", 1}, {"D5", "D3", "G", 1}, {"C5", "D3", "D7", 1},  {"B4", "G2", "G", 4, 1},
     };
     const double end = writeChorale(steps, 0.0, 50.0, full, p.notes);
     p.length = end;
@@ -161,14 +161,13 @@ Piece loopingPiece() {
 
     // The hymn: four phrases, cadences on D, G, E minor and G.
     const std::vector<ChoraleStep> hymn = {
-        {"G4", "G2", "G", 1},  {"A4", "F#2", "D", 1}, {"B4", "E2", "Em", 1}, {"D5", "B2", "G", 1},
-        {"C5", "C3", "C", 1},  {"B4", "D3", "G", 1},  {"A4", "D2", "D", 2, 1},
-        {"B4", "G2", "G", 1},  {"C5", "A2", "Am", 1}, {"D5", "B2", "G", 1},  {"E5", "C3", "C", 1},
-        {"D5", "D3", "G", 1},  {"C5", "D3", "D7", 1}, {"B4", "G2", "G", 2, 1},
-        {"D5", "B2", "Bm", 1}, {"E5", "E2", "Em", 1}, {"D5", "B2", "Bm", 1}, {"B4", "G2", "Em", 1},
-        {"C5", "A2", "Am", 1}, {"B4", "B2", "B7", 1}, {"B4", "E2", "Em", 2, 1},
-        {"G4", "E3", "Em", 1}, {"A4", "F#3", "D", 1}, {"B4", "G3", "G", 1},  {"C5", "C3", "C", 1},
-        {"B4", "D3", "G", 1},  {"A4", "D3", "D7", 1}, {"G4", "G2", "G", 2, 1},
+        {"G4", "G2", "G", 1},     {"A4", "F#2", "D", 1},   {"B4", "E2", "Em", 1},   {"D5", "B2", "G", 1},
+        {"C5", "C3", "C", 1},     {"B4", "D3", "G", 1},    {"A4", "D2", "D", 2, 1}, {"B4", "G2", "G", 1},
+        {"C5", "A2", "Am", 1},    {"D5", "B2", "G", 1},    {"E5", "C3", "C", 1},    {"D5", "D3", "G", 1},
+        {"C5", "D3", "D7", 1},    {"B4", "G2", "G", 2, 1}, {"D5", "B2", "Bm", 1},   {"E5", "E2", "Em", 1},
+        {"D5", "B2", "Bm", 1},    {"B4", "G2", "Em", 1},   {"C5", "A2", "Am", 1},   {"B4", "B2", "B7", 1},
+        {"B4", "E2", "Em", 2, 1}, {"G4", "E3", "Em", 1},   {"A4", "F#3", "D", 1},   {"B4", "G3", "G", 1},
+        {"C5", "C3", "C", 1},     {"B4", "D3", "G", 1},    {"A4", "D3", "D7", 1},   {"G4", "G2", "G", 2, 1},
     };
     double t = writeChorale(hymn, 0.0, 60.0, ChoraleVoices{Division::Great, 0, 1}, p.notes);
 
@@ -178,10 +177,10 @@ Piece loopingPiece() {
         const char* chord;
     };
     const std::vector<Bar> bars = {
-        {"G2", "G"},   {"G2", "C"},   {"G2", "D7"},  {"G2", "G"},   {"G2", "Em"},  {"G2", "A7"},
-        {"F#2", "D"},  {"F2", "Dm"},  {"E2", "C"},   {"Eb2", "Cm"}, {"D2", "G"},   {"D2", "D7"},
-        {"G2", "G"},   {"F2", "G7"},  {"E2", "C"},   {"E2", "Am"},  {"C3", "Am7"}, {"D3", "D7"},
-        {"B2", "Bm"},  {"G#2", "E7"}, {"A2", "Am"},  {"D2", "D7"},  {"D2", "G"},   {"D2", "D7"},
+        {"G2", "G"},  {"G2", "C"},   {"G2", "D7"}, {"G2", "G"},   {"G2", "Em"},  {"G2", "A7"},
+        {"F#2", "D"}, {"F2", "Dm"},  {"E2", "C"},  {"Eb2", "Cm"}, {"D2", "G"},   {"D2", "D7"},
+        {"G2", "G"},  {"F2", "G7"},  {"E2", "C"},  {"E2", "Am"},  {"C3", "Am7"}, {"D3", "D7"},
+        {"B2", "Bm"}, {"G#2", "E7"}, {"A2", "Am"}, {"D2", "D7"},  {"D2", "G"},   {"D2", "D7"},
     };
     const double bpm = 66.0;
     const double sixteenth = 60.0 / bpm / 4.0;
@@ -215,7 +214,7 @@ Piece loopingPiece() {
     std::vector<ChoraleStep> reprise = hymn;
     reprise.resize(hymn.size() - 7);  // all but the last phrase
     const std::vector<ChoraleStep> turn = {
-        {"G4", "E3", "Em", 1}, {"A4", "F#3", "D", 1}, {"B4", "G3", "G", 1}, {"C5", "C3", "C", 1},
+        {"G4", "E3", "Em", 1}, {"A4", "F#3", "D", 1}, {"B4", "G3", "G", 1},  {"C5", "C3", "C", 1},
         {"B4", "D3", "G", 1},  {"C5", "D3", "D7", 1}, {"A4", "D2", "D7", 3},
     };
     reprise.insert(reprise.end(), turn.begin(), turn.end());

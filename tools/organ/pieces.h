@@ -13,7 +13,7 @@ namespace vm::organ {
 struct Piece {
     std::vector<Note> notes;
     std::vector<Registration> registrations;
-    double length = 0;   // seconds; for a loop, the period
+    double length = 0;  // seconds; for a loop, the period
     bool loops = false;
 };
 
@@ -26,7 +26,7 @@ struct ChoraleStep {
     const char* bass;     // "G2"
     const char* chord;    // "G", "D7"
     double beats;
-    double fermata = 0;   // extra beats of hold, followed by a breath
+    double fermata = 0;  // extra beats of hold, followed by a breath
 };
 
 struct ChoraleVoices {
@@ -37,7 +37,7 @@ struct ChoraleVoices {
 
 // Appends the four voices of the steps from start (seconds) at the tempo (beats per minute);
 // returns the end time. Inner voices hold common tones; soprano and bass are struck again.
-double writeChorale(const std::vector<ChoraleStep>& steps, double start, double bpm,
-                    const ChoraleVoices& voices, std::vector<Note>& out, Voicing* last = nullptr);
+double writeChorale(const std::vector<ChoraleStep>& steps, double start, double bpm, const ChoraleVoices& voices,
+                    std::vector<Note>& out, Voicing* last = nullptr);
 
 }  // namespace vm::organ

@@ -15,22 +15,22 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Relative partial amplitudes of each pipe family, fundamental first.
 std::vector<double> partials(Voice voice) {
     switch (voice) {
-    case Voice::Principal:  // open metal diapason: strong, steadily falling partials
-        return {1.0, 0.42, 0.30, 0.17, 0.13, 0.08, 0.06, 0.045, 0.03, 0.022, 0.016, 0.012, 0.008, 0.006};
-    case Voice::Gedackt:  // stopped pipe: odd partials, quint-like third partial
-        return {1.0, 0.04, 0.28, 0.02, 0.09, 0.01, 0.035, 0.005, 0.012};
-    case Voice::Flute:  // open wide flute: almost pure
-        return {1.0, 0.18, 0.08, 0.04, 0.02, 0.01};
-    case Voice::Mixture:  // small-scaled principals, a touch brighter
-        return {1.0, 0.5, 0.33, 0.2, 0.14, 0.09, 0.06, 0.04};
-    case Voice::Reed: {  // beating reed: rich, slowly falling series with a formant near 8
-        std::vector<double> s;
-        for (int h = 1; h <= 40; ++h) {
-            const double formant = 1.0 + 0.8 * std::exp(-std::pow((h - 8.0) / 4.0, 2.0));
-            s.push_back(formant / std::pow(h, 0.75));
+        case Voice::Principal:  // open metal diapason: strong, steadily falling partials
+            return {1.0, 0.42, 0.30, 0.17, 0.13, 0.08, 0.06, 0.045, 0.03, 0.022, 0.016, 0.012, 0.008, 0.006};
+        case Voice::Gedackt:  // stopped pipe: odd partials, quint-like third partial
+            return {1.0, 0.04, 0.28, 0.02, 0.09, 0.01, 0.035, 0.005, 0.012};
+        case Voice::Flute:  // open wide flute: almost pure
+            return {1.0, 0.18, 0.08, 0.04, 0.02, 0.01};
+        case Voice::Mixture:  // small-scaled principals, a touch brighter
+            return {1.0, 0.5, 0.33, 0.2, 0.14, 0.09, 0.06, 0.04};
+        case Voice::Reed: {  // beating reed: rich, slowly falling series with a formant near 8
+            std::vector<double> s;
+            for (int h = 1; h <= 40; ++h) {
+                const double formant = 1.0 + 0.8 * std::exp(-std::pow((h - 8.0) / 4.0, 2.0));
+                s.push_back(formant / std::pow(h, 0.75));
+            }
+            return s;
         }
-        return s;
-    }
     }
     return {1.0};
 }
@@ -97,7 +97,8 @@ PipeOrgan::PipeOrgan(std::size_t period, std::uint32_t seed) : seed_(seed) {
     for (int k = 0; k < 3; ++k) {
         const double cycles = std::max(1.0, std::round(hz[k] * seconds));
         for (std::size_t i = 0; i < n; ++i) {
-            wind_[i] += static_cast<float>(amp[k] * std::sin(kTwoPi * cycles * static_cast<double>(i) / static_cast<double>(n) + k));
+            wind_[i] += static_cast<float>(
+                amp[k] * std::sin(kTwoPi * cycles * static_cast<double>(i) / static_cast<double>(n) + k));
         }
     }
 }
@@ -113,7 +114,9 @@ const std::vector<float>& PipeOrgan::table(Voice voice, int harmonics) {
     const int count = std::min<int>(harmonics, static_cast<int>(amps.size()));
     for (int h = 1; h <= count; ++h) {
         // Fixed, spread phases keep the wave from piling its partials into one sharp peak.
-        const double phase = kTwoPi * static_cast<double>(hash(static_cast<std::uint32_t>(h * 7919 + static_cast<int>(voice))) % 1000) / 1000.0;
+        const double phase =
+            kTwoPi * static_cast<double>(hash(static_cast<std::uint32_t>(h * 7919 + static_cast<int>(voice))) % 1000) /
+            1000.0;
         for (int i = 0; i < kTableSize; ++i) {
             wave[i] += amps[h - 1] * std::sin(kTwoPi * h * i / kTableSize + phase);
         }
@@ -136,14 +139,16 @@ void PipeOrgan::play(const Note& note, const Registration& reg, Stereo& out) {
 
     // Placement: C side left, C# side right, wider for trebles; the pedal stands near the middle.
     const bool cSide = note.midi % 2 == 0;
-    double spread = note.division == Division::Pedal ? 0.12 : 0.10 + 0.28 * std::clamp((note.midi - 36) / 60.0, 0.0, 1.0);
+    double spread =
+        note.division == Division::Pedal ? 0.12 : 0.10 + 0.28 * std::clamp((note.midi - 36) / 60.0, 0.0, 1.0);
     if (note.division == Division::Swell) spread *= 0.6;
     const double pos = 0.5 + (cSide ? -spread : spread);
     const float panL = static_cast<float>(std::cos(pos * std::numbers::pi / 2));
     const float panR = static_cast<float>(std::sin(pos * std::numbers::pi / 2));
     // Trebles are voiced a little softer than basses.
     const double scaling = std::pow(262.0 / keyHz, 0.18);
-    const std::uint32_t noteSeed = hash(seed_ ^ hash(static_cast<std::uint32_t>(first) * 31u + static_cast<std::uint32_t>(note.midi)));
+    const std::uint32_t noteSeed =
+        hash(seed_ ^ hash(static_cast<std::uint32_t>(first) * 31u + static_cast<std::uint32_t>(note.midi)));
 
     float* dst = out.samples.data() + first * 2;
     std::vector<float> mono(total, 0.0f);
@@ -156,7 +161,8 @@ void PipeOrgan::play(const Note& note, const Registration& reg, Stereo& out) {
             while (keyHz * ratio > rank.breakHz && ratio > 2.0) ratio /= 2.0;
         }
         // Each pipe is a hair off: the rank's own mistuning plus up to ±1.2 cents of its own.
-        const double pipeCents = rank.cents + 2.4 * ((hash(noteSeed + static_cast<std::uint32_t>(r) * 977u) % 1000) / 1000.0 - 0.5);
+        const double pipeCents =
+            rank.cents + 2.4 * ((hash(noteSeed + static_cast<std::uint32_t>(r) * 977u) % 1000) / 1000.0 - 0.5);
         const double hz = keyHz * ratio * std::pow(2.0, pipeCents / 1200.0);
         if (hz > kTopHz) continue;
         lowestHz = std::min(lowestHz, hz);

@@ -19,7 +19,7 @@ enum class Voice { Principal, Gedackt, Flute, Mixture, Reed };
 
 struct Rank {
     Voice voice = Voice::Principal;
-    double ratio = 1.0;    // pitch ratio to 8': 16' = 0.5, 4' = 2, 2 2/3' = 3, 2' = 4
+    double ratio = 1.0;  // pitch ratio to 8': 16' = 0.5, 4' = 2, 2 2/3' = 3, 2' = 4
     double gain = 1.0;
     double cents = 0.0;    // the rank's own mistuning
     double breakHz = 0.0;  // mixtures: ranks above this pitch repeat an octave lower; 0 = none

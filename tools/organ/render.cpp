@@ -19,7 +19,8 @@ Levels measure(const Stereo& audio) {
         l.peak = std::max(l.peak, std::abs(v));
         sum += static_cast<double>(v) * static_cast<double>(v);
     }
-    l.rms = audio.samples.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(audio.samples.size())));
+    l.rms =
+        audio.samples.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(audio.samples.size())));
     return l;
 }
 
@@ -33,7 +34,8 @@ Stereo renderPiece(const Piece& piece, std::uint32_t seed) {
     Stereo dry;
     dry.resize(length + tail);
     PipeOrgan organ(piece.loops ? length : 0, seed);
-    for (const Note& note : piece.notes) organ.play(note, piece.registrations[static_cast<std::size_t>(note.registration)], dry);
+    for (const Note& note : piece.notes)
+        organ.play(note, piece.registrations[static_cast<std::size_t>(note.registration)], dry);
 
     Stereo wet = reverberate(dry, RoomShape{});
     const Levels d = measure(dry), w = measure(wet);

@@ -12,14 +12,14 @@ namespace {
 
 int letterClass(char c) {
     switch (c) {
-    case 'C': return 0;
-    case 'D': return 2;
-    case 'E': return 4;
-    case 'F': return 5;
-    case 'G': return 7;
-    case 'A': return 9;
-    case 'B': return 11;
-    default: throw std::invalid_argument(std::string("bad note letter ") + c);
+        case 'C': return 0;
+        case 'D': return 2;
+        case 'E': return 4;
+        case 'F': return 5;
+        case 'G': return 7;
+        case 'A': return 9;
+        case 'B': return 11;
+        default: throw std::invalid_argument(std::string("bad note letter ") + c);
     }
 }
 
@@ -36,8 +36,10 @@ int parsePitch(std::string_view name) {
     if (name.size() < 2) throw std::invalid_argument("bad pitch");
     int cls = letterClass(name[0]);
     std::size_t i = 1;
-    if (name[i] == '#') ++cls, ++i;
-    else if (name[i] == 'b') --cls, ++i;
+    if (name[i] == '#')
+        ++cls, ++i;
+    else if (name[i] == 'b')
+        --cls, ++i;
     const int octave = std::stoi(std::string(name.substr(i)));
     return 12 * (octave + 1) + cls;
 }
@@ -47,19 +49,29 @@ Chord parseChord(std::string_view name) {
     if (name.empty()) throw std::invalid_argument("empty chord");
     int root = letterClass(name[0]);
     std::size_t i = 1;
-    if (i < name.size() && name[i] == '#') ++root, ++i;
-    else if (i < name.size() && name[i] == 'b') --root, ++i;
+    if (i < name.size() && name[i] == '#')
+        ++root, ++i;
+    else if (i < name.size() && name[i] == 'b')
+        --root, ++i;
     root = pc(root);
     const std::string_view kind = name.substr(i);
     std::vector<int> steps;
-    if (kind.empty()) steps = {0, 4, 7};
-    else if (kind == "m") steps = {0, 3, 7};
-    else if (kind == "7") steps = {0, 4, 7, 10};
-    else if (kind == "m7") steps = {0, 3, 7, 10};
-    else if (kind == "maj7") steps = {0, 4, 7, 11};
-    else if (kind == "dim") steps = {0, 3, 6};
-    else if (kind == "dim7") steps = {0, 3, 6, 9};
-    else throw std::invalid_argument("bad chord " + std::string(name));
+    if (kind.empty())
+        steps = {0, 4, 7};
+    else if (kind == "m")
+        steps = {0, 3, 7};
+    else if (kind == "7")
+        steps = {0, 4, 7, 10};
+    else if (kind == "m7")
+        steps = {0, 3, 7, 10};
+    else if (kind == "maj7")
+        steps = {0, 4, 7, 11};
+    else if (kind == "dim")
+        steps = {0, 3, 6};
+    else if (kind == "dim7")
+        steps = {0, 3, 6, 9};
+    else
+        throw std::invalid_argument("bad chord " + std::string(name));
     c.root = root;
     for (int s : steps) c.tones.push_back(pc(root + s));
     c.isMajor = steps[1] == 4;
@@ -75,7 +87,7 @@ Voicing harmonise(const Chord& chord, int soprano, int bass, const Voicing* prev
     Voicing best{};
     int bestCost = std::numeric_limits<int>::max();
 
-    const int sLow = soprano >= 0 ? soprano : 64;   // E4..E5 when the soprano is free
+    const int sLow = soprano >= 0 ? soprano : 64;  // E4..E5 when the soprano is free
     const int sHigh = soprano >= 0 ? soprano : 76;
     for (int s = sLow; s <= sHigh; ++s) {
         if (!inChord(s)) continue;

@@ -10,9 +10,9 @@ namespace vm::organ {
 enum class Division { Great, Swell, Pedal };
 
 struct Note {
-    double start = 0;  // seconds
-    double length = 0; // seconds the key is held
-    int midi = 60;     // key number, 60 = middle C
+    double start = 0;   // seconds
+    double length = 0;  // seconds the key is held
+    int midi = 60;      // key number, 60 = middle C
     Division division = Division::Great;
     int registration = 0;  // index into the piece's registrations
 };

@@ -10,25 +10,19 @@
 namespace vm::pictures {
 namespace {
 
-uint8_t byteOf(float v)
-{
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
+uint8_t byteOf(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
+void put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
+void put32(std::vector<uint8_t>& out, uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
 
-void putInfoHeader(std::vector<uint8_t>& out, int width, int storedHeight, int bits, uint32_t imageSize)
-{
+void putInfoHeader(std::vector<uint8_t>& out, int width, int storedHeight, int bits, uint32_t imageSize) {
     put32(out, 40);
     put32(out, static_cast<uint32_t>(width));
     put32(out, static_cast<uint32_t>(storedHeight));
@@ -44,8 +38,7 @@ void putInfoHeader(std::vector<uint8_t>& out, int width, int storedHeight, int b
 
 }  // namespace
 
-std::vector<uint8_t> encodeJpegRgb(const uint8_t* rgb, int width, int height, int quality, bool progressive)
-{
+std::vector<uint8_t> encodeJpegRgb(const uint8_t* rgb, int width, int height, int quality, bool progressive) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -74,8 +67,7 @@ std::vector<uint8_t> encodeJpegRgb(const uint8_t* rgb, int width, int height, in
     return out;
 }
 
-std::vector<uint8_t> encodeJpeg(const Image& image, int quality)
-{
+std::vector<uint8_t> encodeJpeg(const Image& image, int quality) {
     std::vector<uint8_t> rgb(image.pixels.size() * 3);
     for (size_t i = 0; i < image.pixels.size(); ++i) {
         rgb[i * 3 + 0] = byteOf(image.pixels[i].r);
@@ -85,14 +77,12 @@ std::vector<uint8_t> encodeJpeg(const Image& image, int quality)
     return encodeJpegRgb(rgb.data(), image.width, image.height, quality);
 }
 
-std::vector<uint8_t> encodeTga32(const Image& image)
-{
+std::vector<uint8_t> encodeTga32(const Image& image) {
     std::vector<uint8_t> out;
     out.push_back(0);  // no id field
     out.push_back(0);  // no colour map
     out.push_back(2);  // uncompressed true colour
-    for (int i = 0; i < 5; ++i)
-        out.push_back(0);
+    for (int i = 0; i < 5; ++i) out.push_back(0);
     put16(out, 0);
     put16(out, 0);
     put16(out, static_cast<uint32_t>(image.width));
@@ -110,8 +100,7 @@ std::vector<uint8_t> encodeTga32(const Image& image)
     return out;
 }
 
-std::vector<uint8_t> encodeDib24(const Image& image)
-{
+std::vector<uint8_t> encodeDib24(const Image& image) {
     const uint32_t stride = (static_cast<uint32_t>(image.width) * 3 + 3) & ~3u;
     std::vector<uint8_t> out;
     putInfoHeader(out, image.width, image.height, 24, stride * static_cast<uint32_t>(image.height));
@@ -128,8 +117,7 @@ std::vector<uint8_t> encodeDib24(const Image& image)
     return out;
 }
 
-std::vector<uint8_t> encodeBmpFile(const Image& image)
-{
+std::vector<uint8_t> encodeBmpFile(const Image& image) {
     const std::vector<uint8_t> dib = encodeDib24(image);
     std::vector<uint8_t> out{'B', 'M'};
     put32(out, static_cast<uint32_t>(14 + dib.size()));
@@ -139,8 +127,7 @@ std::vector<uint8_t> encodeBmpFile(const Image& image)
     return out;
 }
 
-std::vector<uint8_t> encodeIco32(const Image& image)
-{
+std::vector<uint8_t> encodeIco32(const Image& image) {
     const uint32_t maskStride = ((static_cast<uint32_t>(image.width) + 31) / 32) * 4;
     const uint32_t pixelBytes = static_cast<uint32_t>(image.width * image.height) * 4;
     const uint32_t maskBytes = maskStride * static_cast<uint32_t>(image.height);
@@ -158,8 +145,7 @@ std::vector<uint8_t> encodeIco32(const Image& image)
     for (int y = image.height - 1; y >= 0; --y) {
         std::vector<uint8_t> row(maskStride, 0);
         for (int x = 0; x < image.width; ++x)
-            if (image.at(x, y).a < 0.5f)
-                row[static_cast<size_t>(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            if (image.at(x, y).a < 0.5f) row[static_cast<size_t>(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         dib.insert(dib.end(), row.begin(), row.end());
     }
     std::vector<uint8_t> out;
@@ -178,11 +164,9 @@ std::vector<uint8_t> encodeIco32(const Image& image)
     return out;
 }
 
-int writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
+int writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return -1;
+    if (f == nullptr) return -1;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return (std::fclose(f) == 0 && ok) ? 0 : -1;
 }

@@ -9,8 +9,7 @@
 
 using namespace vm::pictures;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: pictures OUTDIR\n");
         return 2;
@@ -21,13 +20,11 @@ int main(int argc, char** argv)
     Image badge(49, 46, {0.06f, 0.05f, 0.07f, 1});
     const Image mark = paintMark(98, 49);
     for (int y = 0; y < badge.height; ++y)
-        for (int x = 0; x < badge.width; ++x)
-            blend(badge, x, y, mark.at(x + 49, y), 1.0f);
+        for (int x = 0; x < badge.width; ++x) blend(badge, x, y, mark.at(x + 49, y), 1.0f);
     Image icon(32, 32, {0, 0, 0, 0});
     const Image iconMark = paintMark(64, 32);
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-            icon.at(x, y) = iconMark.at(x + 32, y);
+        for (int x = 0; x < 32; ++x) icon.at(x, y) = iconMark.at(x + 32, y);
     struct Out {
         const char* name;
         std::vector<uint8_t> bytes;

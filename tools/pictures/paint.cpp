@@ -5,21 +5,17 @@
 
 namespace vm::pictures {
 
-void blend(Image& image, int x, int y, Rgba c, float coverage)
-{
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
-        return;
+void blend(Image& image, int x, int y, Rgba c, float coverage) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
     const float a = std::clamp(c.a * coverage, 0.0f, 1.0f);
-    if (a <= 0.0f)
-        return;
+    if (a <= 0.0f) return;
     Rgba& d = image.at(x, y);
     const float outA = a + d.a * (1.0f - a);
     auto mix = [&](float s, float t) { return outA > 0 ? (s * a + t * d.a * (1.0f - a)) / outA : 0.0f; };
     d = {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), outA};
 }
 
-void fillGradient(Image& image, float x0, float y0, float x1, float y1, Rgba top, Rgba bottom)
-{
+void fillGradient(Image& image, float x0, float y0, float x1, float y1, Rgba top, Rgba bottom) {
     for (int y = std::max(0, static_cast<int>(y0)); y < std::min(image.height, static_cast<int>(std::ceil(y1))); ++y) {
         const float t = y1 > y0 ? std::clamp((static_cast<float>(y) + 0.5f - y0) / (y1 - y0), 0.0f, 1.0f) : 0.0f;
         const Rgba c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
@@ -29,15 +25,14 @@ void fillGradient(Image& image, float x0, float y0, float x1, float y1, Rgba top
     }
 }
 
-void addGlow(Image& image, float cx, float cy, float r, Rgba c)
-{
+void addGlow(Image& image, float cx, float cy, float r, Rgba c) {
     for (int y = std::max(0, static_cast<int>(cy - r)); y < std::min(image.height, static_cast<int>(cy + r + 1)); ++y)
-        for (int x = std::max(0, static_cast<int>(cx - r)); x < std::min(image.width, static_cast<int>(cx + r + 1)); ++x) {
+        for (int x = std::max(0, static_cast<int>(cx - r)); x < std::min(image.width, static_cast<int>(cx + r + 1));
+             ++x) {
             const float dx = static_cast<float>(x) + 0.5f - cx;
             const float dy = static_cast<float>(y) + 0.5f - cy;
             const float d = std::sqrt(dx * dx + dy * dy) / r;
-            if (d >= 1.0f)
-                continue;
+            if (d >= 1.0f) continue;
             const float k = (1.0f - d) * (1.0f - d) * c.a;
             Rgba& p = image.at(x, y);
             p.r = std::min(1.0f, p.r + c.r * k);
@@ -47,12 +42,13 @@ void addGlow(Image& image, float cx, float cy, float r, Rgba c)
         }
 }
 
-void stroke(Image& image, float ax, float ay, float bx, float by, float w, Rgba c)
-{
+void stroke(Image& image, float ax, float ay, float bx, float by, float w, Rgba c) {
     const float vx = bx - ax, vy = by - ay;
     const float len2 = std::max(vx * vx + vy * vy, 1e-6f);
-    for (int y = std::max(0, static_cast<int>(std::min(ay, by) - w - 1)); y < std::min(image.height, static_cast<int>(std::max(ay, by) + w + 2)); ++y)
-        for (int x = std::max(0, static_cast<int>(std::min(ax, bx) - w - 1)); x < std::min(image.width, static_cast<int>(std::max(ax, bx) + w + 2)); ++x) {
+    for (int y = std::max(0, static_cast<int>(std::min(ay, by) - w - 1));
+         y < std::min(image.height, static_cast<int>(std::max(ay, by) + w + 2)); ++y)
+        for (int x = std::max(0, static_cast<int>(std::min(ax, bx) - w - 1));
+             x < std::min(image.width, static_cast<int>(std::max(ax, bx) + w + 2)); ++x) {
             const float px = static_cast<float>(x) + 0.5f - ax, py = static_cast<float>(y) + 0.5f - ay;
             const float t = std::clamp((px * vx + py * vy) / len2, 0.0f, 1.0f);
             const float dx = px - t * vx, dy = py - t * vy;
@@ -61,25 +57,24 @@ void stroke(Image& image, float ax, float ay, float bx, float by, float w, Rgba 
         }
 }
 
-void fillArch(Image& image, float x0, float x1, float top, float bottom, Rgba c)
-{
+void fillArch(Image& image, float x0, float x1, float top, float bottom, Rgba c) {
     const float r = (x1 - x0) / 2, cx = (x0 + x1) / 2, cy = top + r;
-    for (int y = std::max(0, static_cast<int>(top)); y < std::min(image.height, static_cast<int>(std::ceil(bottom))); ++y)
-        for (int x = std::max(0, static_cast<int>(x0)); x < std::min(image.width, static_cast<int>(std::ceil(x1))); ++x) {
+    for (int y = std::max(0, static_cast<int>(top)); y < std::min(image.height, static_cast<int>(std::ceil(bottom)));
+         ++y)
+        for (int x = std::max(0, static_cast<int>(x0)); x < std::min(image.width, static_cast<int>(std::ceil(x1)));
+             ++x) {
             const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
             float coverage = std::clamp(std::min(px - x0, x1 - px) + 0.5f, 0.0f, 1.0f);
-            if (py < cy)
-                coverage = std::min(coverage, std::clamp(r + 0.5f - std::hypot(px - cx, py - cy), 0.0f, 1.0f));
+            if (py < cy) coverage = std::min(coverage, std::clamp(r + 0.5f - std::hypot(px - cx, py - cy), 0.0f, 1.0f));
             coverage = std::min(coverage, std::clamp(bottom - py + 0.5f, 0.0f, 1.0f));
             blend(image, x, y, c, coverage);
         }
 }
 
-Image paintChurchView(int width, int height)
-{
+Image paintChurchView(int width, int height) {
     Image img(width, height, {0, 0, 0, 1});
     const float W = static_cast<float>(width), H = static_cast<float>(height);
-    const float u = W / 640.0f;  // drawn on a 640-wide canvas, scaled
+    const float u = W / 640.0f;              // drawn on a 640-wide canvas, scaled
     const float vx = W / 2, vy = H * 0.52f;  // vanishing point: the altar
     // Vault, walls and floor receding to the altar.
     fillGradient(img, 0, 0, W, vy, {0.05f, 0.04f, 0.06f, 1}, {0.16f, 0.11f, 0.08f, 1});
@@ -90,7 +85,8 @@ Image paintChurchView(int width, int height)
     stroke(img, vx - 22 * u, vy - 80 * u, vx + 22 * u, vy - 80 * u, 1.5f * u, {0.10f, 0.07f, 0.08f, 1});
     addGlow(img, vx, vy - 80 * u, 90 * u, {0.35f, 0.28f, 0.45f, 0.6f});
     // Altar block.
-    fillGradient(img, vx - 40 * u, vy - 8 * u, vx + 40 * u, vy + 14 * u, {0.45f, 0.36f, 0.26f, 1}, {0.22f, 0.16f, 0.11f, 1});
+    fillGradient(img, vx - 40 * u, vy - 8 * u, vx + 40 * u, vy + 14 * u, {0.45f, 0.36f, 0.26f, 1},
+                 {0.22f, 0.16f, 0.11f, 1});
     // Two rows of columns, nearer ones larger and further apart.
     for (int i = 5; i >= 0; --i) {
         const float depth = 1.0f / (1.0f + 0.55f * static_cast<float>(i));
@@ -125,8 +121,7 @@ Image paintChurchView(int width, int height)
     return img;
 }
 
-Image paintMark(int width, int height)
-{
+Image paintMark(int width, int height) {
     Image img(width, height, {0, 0, 0, 0});
     const float W = static_cast<float>(width), H = static_cast<float>(height);
     const float s = std::min(W / 256.0f, H / 128.0f);
@@ -159,7 +154,8 @@ Image paintMark(int width, int height)
     // Three bars of light to the left, the mark's signature.
     for (int i = 0; i < 3; ++i) {
         const float y = base - 20 * s - static_cast<float>(i) * 26 * s;
-        stroke(img, W - 236 * s, y, cx - 56 * s, y, 4 * s, {gold.r, gold.g, gold.b, 0.35f + 0.2f * static_cast<float>(i)});
+        stroke(img, W - 236 * s, y, cx - 56 * s, y, 4 * s,
+               {gold.r, gold.g, gold.b, 0.35f + 0.2f * static_cast<float>(i)});
     }
     return img;
 }

@@ -11,10 +11,9 @@ constexpr size_t kMainHeaderSize = 13, kFileHeaderSize = 32, kBlockHeadSize = 7;
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t get32(const uint8_t* p) { return get16(p) | (uint32_t{get16(p + 2)} << 16); }
 
-} // namespace
+}  // namespace
 
-int listArchive(std::span<const uint8_t> a, Listing& out, std::string& error)
-{
+int listArchive(std::span<const uint8_t> a, Listing& out, std::string& error) {
     out = Listing{};
     if (a.size() < sizeof kMarker + kMainHeaderSize || std::memcmp(a.data(), kMarker, sizeof kMarker) != 0) {
         error = "not a RAR archive";
@@ -34,8 +33,7 @@ int listArchive(std::span<const uint8_t> a, Listing& out, std::string& error)
         const uint8_t type = h[2];
         const uint16_t flags = get16(h + 3);
         const uint16_t size = get16(h + 5);
-        if (type == 0x7B)
-            return 0;
+        if (type == 0x7B) return 0;
         if (size < kBlockHeadSize || size > a.size() - pos) {
             error = "damaged block header at offset " + std::to_string(pos);
             return -1;
@@ -81,4 +79,4 @@ int listArchive(std::span<const uint8_t> a, Listing& out, std::string& error)
     return 0;
 }
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -34,4 +34,4 @@ struct Listing {
 // 0 on success; negative with a one-line reason when the bytes are not a readable archive.
 int listArchive(std::span<const uint8_t> archive, Listing& out, std::string& error);
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -7,12 +7,11 @@ namespace vm::rarpack {
 
 uint32_t checksum(std::span<const uint8_t> bytes) { return vm::crc32(bytes); }
 
-void encryptPacked(const std::string& password, std::vector<uint8_t>& packed)
-{
+void encryptPacked(const std::string& password, std::vector<uint8_t>& packed) {
     packed.resize((packed.size() + Rar20Cipher::kBlockSize - 1) / Rar20Cipher::kBlockSize * Rar20Cipher::kBlockSize, 0);
     Rar20Cipher cipher;
     cipher.setPassword(password);
     cipher.encrypt(packed);
 }
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

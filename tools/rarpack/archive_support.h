@@ -14,4 +14,4 @@ uint32_t checksum(std::span<const uint8_t> bytes);
 // Pads packed data with zeros to whole cipher blocks and encrypts them with a fresh key schedule.
 void encryptPacked(const std::string& password, std::vector<uint8_t>& packed);
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

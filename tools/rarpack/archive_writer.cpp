@@ -17,41 +17,36 @@ constexpr uint16_t kFileEncrypted = 0x0004, kFileSolid = 0x0010, kFileDirectory 
 constexpr uint8_t kHostWin32 = 2, kUnpackVersion = 20, kMethodStore = 0x30;
 constexpr uint32_t kAttrDirectory = 0x10, kAttrArchive = 0x20;
 
-void put16(std::vector<uint8_t>& v, uint32_t x)
-{
+void put16(std::vector<uint8_t>& v, uint32_t x) {
     v.push_back(static_cast<uint8_t>(x));
     v.push_back(static_cast<uint8_t>(x >> 8));
 }
-void put32(std::vector<uint8_t>& v, uint32_t x)
-{
+void put32(std::vector<uint8_t>& v, uint32_t x) {
     put16(v, x & 0xFFFF);
     put16(v, x >> 16);
 }
 
 // Header checksum: low half of the CRC-32 of everything after the checksum field.
-void appendHeader(std::vector<uint8_t>& out, std::vector<uint8_t> header)
-{
+void appendHeader(std::vector<uint8_t>& out, std::vector<uint8_t> header) {
     const uint32_t crc = checksum(std::span(header).subspan(2));
     header[0] = static_cast<uint8_t>(crc);
     header[1] = static_cast<uint8_t>(crc >> 8);
     out.insert(out.end(), header.begin(), header.end());
 }
 
-std::vector<uint8_t> blockStart(uint8_t type, uint16_t flags, size_t size)
-{
+std::vector<uint8_t> blockStart(uint8_t type, uint16_t flags, size_t size) {
     std::vector<uint8_t> h{0, 0, type};
     put16(h, flags);
     put16(h, static_cast<uint32_t>(size));
     return h;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 int writeArchiveImpl(const std::vector<ArchiveEntry>& entries, const ArchiveOptions& options, std::vector<uint8_t>& out,
-                     std::string& error)
-{
+                     std::string& error) {
     out.assign(std::begin(kMarker), std::end(kMarker));
     {
         std::vector<uint8_t> h = blockStart(kTypeMain, options.solid ? kMainSolid : 0, 13);
@@ -79,8 +74,7 @@ int writeArchiveImpl(const std::vector<ArchiveEntry>& entries, const ArchiveOpti
         uint16_t flags = kLongBlock;
         // Every entry after the stream has started carries the solid flag, stored and directory
         // entries too: decoders that see an entry without it start a new stream there.
-        if (encoder.continuesStream())
-            flags |= kFileSolid;
+        if (encoder.continuesStream()) flags |= kFileSolid;
         uint8_t method = kMethodStore;
         uint32_t attributes = kAttrArchive;
         std::vector<uint8_t> packed;
@@ -126,11 +120,10 @@ int writeArchiveImpl(const std::vector<ArchiveEntry>& entries, const ArchiveOpti
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int writeArchive(const std::vector<ArchiveEntry>& entries, const ArchiveOptions& options, std::vector<uint8_t>& out,
-                 std::string& error)
-{
+                 std::string& error) {
     try {
         return writeArchiveImpl(entries, options, out, error);
     } catch (const std::bad_alloc&) {
@@ -142,4 +135,4 @@ int writeArchive(const std::vector<ArchiveEntry>& entries, const ArchiveOptions&
     return -1;
 }
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -18,18 +18,18 @@ struct ArchiveEntry {
 };
 
 struct ArchiveOptions {
-    unsigned level = 3;           // 0 stores every entry; 1..5 compress (fastest .. best)
+    unsigned level = 3;  // 0 stores every entry; 1..5 compress (fastest .. best)
     bool solid = false;
     Multimedia multimedia = Multimedia::Off;
-    std::string password;         // empty: no encryption
-    uint32_t dosTime = 0x30210000; // 2004-01-01 00:00:00, fixed so output never depends on the clock
+    std::string password;           // empty: no encryption
+    uint32_t dosTime = 0x30210000;  // 2004-01-01 00:00:00, fixed so output never depends on the clock
 };
 
-inline constexpr unsigned kMaxNameSize = 259; // longer names would be cut by the reader
+inline constexpr unsigned kMaxNameSize = 259;  // longer names would be cut by the reader
 
 // 0 on success with the archive in `out`; negative with a one-line reason in `error` when an
 // entry cannot be represented (name empty or too long, entry of 4 GiB or more).
 int writeArchive(const std::vector<ArchiveEntry>& entries, const ArchiveOptions& options, std::vector<uint8_t>& out,
                  std::string& error);
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -16,4 +16,4 @@ struct AudioModel {
     uint8_t encode(unsigned channel, uint8_t byte) { return channels[channel].encode(byte, channelDelta); }
 };
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

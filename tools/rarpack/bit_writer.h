@@ -9,8 +9,7 @@ namespace vm::rarpack {
 class BitWriter {
 public:
     // Appends the low `count` bits of `value` (count 0..24), most significant first.
-    void put(uint32_t value, unsigned count)
-    {
+    void put(uint32_t value, unsigned count) {
         acc_ = (acc_ << count) | (value & ((1u << count) - 1u));
         fill_ += count;
         while (fill_ >= 8) {
@@ -21,20 +20,16 @@ public:
     }
 
     // Appends everything written to `other` so far.
-    void append(const BitWriter& other)
-    {
-        for (uint8_t b : other.bytes_)
-            put(b, 8);
+    void append(const BitWriter& other) {
+        for (uint8_t b : other.bytes_) put(b, 8);
         put(other.acc_, other.fill_);
     }
 
     uint64_t bitCount() const { return bytes_.size() * 8u + fill_; }
 
     // Pads the last byte with zero bits and hands the bytes out.
-    std::vector<uint8_t> finish()
-    {
-        if (fill_ > 0)
-            put(0, 8 - fill_);
+    std::vector<uint8_t> finish() {
+        if (fill_ > 0) put(0, 8 - fill_);
         return std::move(bytes_);
     }
 
@@ -44,4 +39,4 @@ private:
     unsigned fill_ = 0;
 };
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

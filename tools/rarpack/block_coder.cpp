@@ -15,8 +15,7 @@ using Lengths = std::array<uint8_t, kMaxTableSize>;
 
 unsigned tableSizeOf(const SymbolStream& s) { return s.audio ? s.channels * kAudioSymbols : kLzTableSize; }
 
-void count(const SymbolStream& s, size_t begin, size_t end, Freq& f)
-{
+void count(const SymbolStream& s, size_t begin, size_t end, Freq& f) {
     for (size_t i = begin; i < end; ++i) {
         const CodedSymbol& c = s.symbols[i];
         if (s.audio) {
@@ -32,10 +31,8 @@ void count(const SymbolStream& s, size_t begin, size_t end, Freq& f)
 }
 
 // Where the table-switch symbol sits when the block ending before `end` is left.
-unsigned switchIndex(const SymbolStream& s, size_t end, unsigned channelAtStart)
-{
-    if (!s.audio)
-        return kSymNewTables;
+unsigned switchIndex(const SymbolStream& s, size_t end, unsigned channelAtStart) {
+    if (!s.audio) return kSymNewTables;
     unsigned channel = channelAtStart;
     if (end < s.symbols.size())
         channel = s.symbols[end].channel;
@@ -44,8 +41,7 @@ unsigned switchIndex(const SymbolStream& s, size_t end, unsigned channelAtStart)
     return channel * kAudioSymbols + kAudioSymbols - 1;
 }
 
-uint64_t symbolBits(const Freq& f, const Lengths& l, unsigned size)
-{
+uint64_t symbolBits(const Freq& f, const Lengths& l, unsigned size) {
     return codedBits(std::span(f).first(size), std::span(l).first(size));
 }
 
@@ -55,8 +51,7 @@ struct Block {
     uint64_t cost;
 };
 
-uint64_t blockCost(const SymbolStream& s, const Freq& f)
-{
+uint64_t blockCost(const SymbolStream& s, const Freq& f) {
     static const CoderState kFresh{};
     const unsigned size = tableSizeOf(s);
     Lengths l{};
@@ -66,8 +61,7 @@ uint64_t blockCost(const SymbolStream& s, const Freq& f)
 
 // Bottom-up: start from small segments, merge the neighbours whose merge saves most, until no
 // merge saves anything.
-std::vector<Block> splitBlocks(const SymbolStream& s)
-{
+std::vector<Block> splitBlocks(const SymbolStream& s) {
     const size_t n = s.symbols.size();
     const size_t segment = std::max<size_t>(1024, n / 64);
     std::vector<Block> blocks;
@@ -76,8 +70,7 @@ std::vector<Block> splitBlocks(const SymbolStream& s)
         count(s, blk.begin, blk.end, blk.freq);
         blk.cost = blockCost(s, blk.freq);
         blocks.push_back(blk);
-        if (n == 0)
-            break;
+        if (n == 0) break;
     }
     // Cost of each neighbour pair merged; only the pairs next to a merge change.
     struct Pair {
@@ -86,53 +79,45 @@ std::vector<Block> splitBlocks(const SymbolStream& s)
     };
     auto pairOf = [&](size_t i) {
         Pair p{blocks[i].freq, 0};
-        for (size_t k = 0; k < p.freq.size(); ++k)
-            p.freq[k] += blocks[i + 1].freq[k];
+        for (size_t k = 0; k < p.freq.size(); ++k) p.freq[k] += blocks[i + 1].freq[k];
         p.cost = blockCost(s, p.freq);
         return p;
     };
     std::vector<Pair> pairs;
-    for (size_t i = 0; i + 1 < blocks.size(); ++i)
-        pairs.push_back(pairOf(i));
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) pairs.push_back(pairOf(i));
     while (!pairs.empty()) {
         int64_t bestSaving = 0;
         size_t bestAt = 0;
         for (size_t i = 0; i < pairs.size(); ++i) {
-            const int64_t saving = static_cast<int64_t>(blocks[i].cost + blocks[i + 1].cost) - static_cast<int64_t>(pairs[i].cost);
+            const int64_t saving =
+                static_cast<int64_t>(blocks[i].cost + blocks[i + 1].cost) - static_cast<int64_t>(pairs[i].cost);
             if (saving > bestSaving) {
                 bestSaving = saving;
                 bestAt = i;
             }
         }
-        if (bestSaving <= 0)
-            break;
+        if (bestSaving <= 0) break;
         blocks[bestAt].end = blocks[bestAt + 1].end;
         blocks[bestAt].freq = pairs[bestAt].freq;
         blocks[bestAt].cost = pairs[bestAt].cost;
         blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(bestAt) + 1);
         pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(bestAt));
-        if (bestAt > 0)
-            pairs[bestAt - 1] = pairOf(bestAt - 1);
-        if (bestAt < pairs.size())
-            pairs[bestAt] = pairOf(bestAt);
+        if (bestAt > 0) pairs[bestAt - 1] = pairOf(bestAt - 1);
+        if (bestAt < pairs.size()) pairs[bestAt] = pairOf(bestAt);
     }
     return blocks;
 }
 
-void putCode(BitWriter& out, const CoderState& state, unsigned index)
-{
-    if (state.lengths[index] == 0)
-        throw std::logic_error("symbol without a code");
+void putCode(BitWriter& out, const CoderState& state, unsigned index) {
+    if (state.lengths[index] == 0) throw std::logic_error("symbol without a code");
     out.put(state.codes[index], state.lengths[index]);
 }
 
-void emitSwitch(BitWriter& out, const CoderState& state)
-{
+void emitSwitch(BitWriter& out, const CoderState& state) {
     putCode(out, state, state.audio ? state.channel * kAudioSymbols + kAudioSymbols - 1 : kSymNewTables);
 }
 
-void emitSymbol(BitWriter& out, CoderState& state, const SymbolStream& s, const CodedSymbol& c)
-{
+void emitSymbol(BitWriter& out, CoderState& state, const SymbolStream& s, const CodedSymbol& c) {
     if (s.audio) {
         putCode(out, state, state.channel * kAudioSymbols + c.symbol);
         state.channel = (state.channel + 1) % state.channels;
@@ -148,35 +133,30 @@ void emitSymbol(BitWriter& out, CoderState& state, const SymbolStream& s, const 
 }
 
 // The cheapest non-switch symbol of the tables in force.
-void emitGuard(BitWriter& out, const CoderState& state)
-{
+void emitGuard(BitWriter& out, const CoderState& state) {
     const unsigned base = state.audio ? state.channel * kAudioSymbols : 0;
     unsigned best = 0;
     for (unsigned i = 0; i < 256; ++i) {
         const uint8_t l = state.lengths[base + i];
-        if (l != 0 && (state.lengths[base + best] == 0 || l < state.lengths[base + best]))
-            best = i;
+        if (l != 0 && (state.lengths[base + best] == 0 || l < state.lengths[base + best])) best = i;
     }
     putCode(out, state, base + best);
 }
 
-} // namespace
+}  // namespace
 
-void codeBlocks(BitWriter& out, CoderState& state, const SymbolStream& s, const BlockOptions& options)
-{
+void codeBlocks(BitWriter& out, CoderState& state, const SymbolStream& s, const BlockOptions& options) {
     const unsigned size = tableSizeOf(s);
     const unsigned channelAtStart = state.channel < s.channels ? state.channel : 0;
     const std::vector<Block> blocks = splitBlocks(s);
     for (size_t b = 0; b < blocks.size(); ++b) {
         const bool last = b + 1 == blocks.size();
         Freq f = blocks[b].freq;
-        if (!last || options.switchAtEnd)
-            ++f[switchIndex(s, blocks[b].end, channelAtStart)];
+        if (!last || options.switchAtEnd) ++f[switchIndex(s, blocks[b].end, channelAtStart)];
         if (last && options.guardSymbol) {
             // The guard is a literal (a delta in multimedia tables): make sure the last tables have one.
             const unsigned base = s.audio ? switchIndex(s, blocks[b].end, channelAtStart) - (kAudioSymbols - 1) : 0;
-            if (std::all_of(f.begin() + base, f.begin() + base + 256, [](uint32_t x) { return x == 0; }))
-                ++f[base];
+            if (std::all_of(f.begin() + base, f.begin() + base + 256, [](uint32_t x) { return x == 0; })) ++f[base];
         }
         Lengths l{};
         lengthsForFrequencies(s.audio, s.channels, std::span(f).first(size), l);
@@ -198,8 +178,7 @@ void codeBlocks(BitWriter& out, CoderState& state, const SymbolStream& s, const 
                 writeTableSet(out, state, s.audio, s.channels, newLengths);
             }
         }
-        for (size_t i = blocks[b].begin; i < blocks[b].end; ++i)
-            emitSymbol(out, state, s, s.symbols[i]);
+        for (size_t i = blocks[b].begin; i < blocks[b].end; ++i) emitSymbol(out, state, s, s.symbols[i]);
     }
     if (options.guardSymbol) {
         emitGuard(out, state);
@@ -210,4 +189,4 @@ void codeBlocks(BitWriter& out, CoderState& state, const SymbolStream& s, const 
     }
 }
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

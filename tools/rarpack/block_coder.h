@@ -28,4 +28,4 @@ struct BlockOptions {
 
 void codeBlocks(BitWriter& out, CoderState& state, const SymbolStream& stream, const BlockOptions& options);
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -13,10 +13,10 @@
 namespace vm::rarpack {
 
 struct CoderState {
-    bool tablesRead = false;   // a table set has been read since the last reset
-    bool audio = false;        // the tables in force are multimedia tables
+    bool tablesRead = false;  // a table set has been read since the last reset
+    bool audio = false;       // the tables in force are multimedia tables
     unsigned channels = 1;
-    unsigned channel = 0;      // channel of the next multimedia byte
+    unsigned channel = 0;                          // channel of the next multimedia byte
     std::array<uint8_t, kMaxTableSize> lengths{};  // the decoder's previous lengths
     std::array<uint16_t, kMaxTableSize> codes{};   // canonical codes of the tables in force
     unsigned tableSize = 0;
@@ -27,4 +27,4 @@ struct CoderState {
     AudioModel audioModel;
 };
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

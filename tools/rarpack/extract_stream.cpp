@@ -5,46 +5,35 @@
 namespace vm::rarpack {
 namespace {
 
-const char* statusText(MediaEntryStatus s)
-{
+const char* statusText(MediaEntryStatus s) {
     switch (s) {
-    case MediaEntryStatus::Ok:
-        return "ok";
-    case MediaEntryStatus::CrcMismatch:
-        return "CRC mismatch or wrong password";
-    case MediaEntryStatus::Unsupported:
-        return "unsupported unpack version";
-    case MediaEntryStatus::Damaged:
-        return "damaged";
-    case MediaEntryStatus::OutOfMemory:
-        return "out of memory";
+        case MediaEntryStatus::Ok: return "ok";
+        case MediaEntryStatus::CrcMismatch: return "CRC mismatch or wrong password";
+        case MediaEntryStatus::Unsupported: return "unsupported unpack version";
+        case MediaEntryStatus::Damaged: return "damaged";
+        case MediaEntryStatus::OutOfMemory: return "out of memory";
     }
     return "failed";
 }
 
-} // namespace
+}  // namespace
 
-bool ExtractStream::begin(const MediaEntryInfo& info)
-{
+bool ExtractStream::begin(const MediaEntryInfo& info) {
     ++total_;
     why_.clear();
     open_ = !info.directory() && tree_.beginFile(info.name, why_) == 0;
     return true;
 }
 
-void ExtractStream::write(std::span<const std::uint8_t> bytes)
-{
-    if (open_)
-        open_ = tree_.append(bytes, why_) == 0;
+void ExtractStream::write(std::span<const std::uint8_t> bytes) {
+    if (open_) open_ = tree_.append(bytes, why_) == 0;
 }
 
-bool ExtractStream::end(const MediaEntryInfo& info, MediaEntryStatus status)
-{
+bool ExtractStream::end(const MediaEntryInfo& info, MediaEntryStatus status) {
     if (status != MediaEntryStatus::Ok) {
         tree_.abandonFile();
         why_ = statusText(status);
-    } else if (info.directory() ? tree_.makeDirectory(info.name, why_) == 0
-                                : open_ && tree_.commitFile(why_) == 0) {
+    } else if (info.directory() ? tree_.makeDirectory(info.name, why_) == 0 : open_ && tree_.commitFile(why_) == 0) {
         return true;
     }
     ++failed_;
@@ -52,4 +41,4 @@ bool ExtractStream::end(const MediaEntryInfo& info, MediaEntryStatus status)
     return true;
 }
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -17,7 +17,7 @@ namespace vm::rarpack {
 class ExtractStream final : public MediaArchive::EntryStream {
 public:
     // tree must outlive this object.
-    explicit ExtractStream(TreeWriter& tree) : tree_(tree) { }
+    explicit ExtractStream(TreeWriter& tree) : tree_(tree) {}
 
     bool begin(const MediaEntryInfo& info) override;
     void write(std::span<const std::uint8_t> bytes) override;
@@ -34,4 +34,4 @@ private:
     unsigned total_ = 0;
 };
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

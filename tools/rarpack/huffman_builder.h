@@ -21,4 +21,4 @@ void buildCanonicalCodes(std::span<const uint8_t> lengths, std::span<uint16_t> c
 // Bits needed to code `freq` with `lengths`; UINT64_MAX when a used symbol has no code.
 uint64_t codedBits(std::span<const uint32_t> freq, std::span<const uint8_t> lengths);
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

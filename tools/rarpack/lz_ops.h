@@ -11,8 +11,8 @@ enum class OpKind : uint8_t { Literal, Match, OldDistance, RepeatLast, ShortMatc
 
 struct Op {
     OpKind kind = OpKind::Literal;
-    uint8_t value = 0;     // the literal byte, or which old distance (0 = most recent)
-    uint16_t length = 1;   // bytes produced
+    uint8_t value = 0;    // the literal byte, or which old distance (0 = most recent)
+    uint16_t length = 1;  // bytes produced
     uint32_t distance = 0;
 };
 
@@ -24,17 +24,14 @@ struct MatchHistory {
     uint32_t lastDistance = 0;
 
     uint32_t recent(unsigned k) const { return old[(index - 1 - k) & 3]; }
-    void push(uint32_t length, uint32_t distance)
-    {
+    void push(uint32_t length, uint32_t distance) {
         old[index & 3] = distance;
         ++index;
         lastLength = length;
         lastDistance = distance;
     }
-    void apply(const Op& op)
-    {
-        if (op.kind != OpKind::Literal)
-            push(op.length, op.distance);
+    void apply(const Op& op) {
+        if (op.kind != OpKind::Literal) push(op.length, op.distance);
     }
 };
 
@@ -43,7 +40,7 @@ enum class SubTable : uint8_t { None, Distance, Repeat };
 
 struct CodedSymbol {
     uint16_t symbol = 0;
-    uint8_t channel = 0;   // audio blocks: the channel table the symbol belongs to
+    uint8_t channel = 0;  // audio blocks: the channel table the symbol belongs to
     SubTable subTable = SubTable::None;
     uint8_t subSymbol = 0;
     uint8_t bits1 = 0, bits2 = 0;
@@ -54,4 +51,4 @@ struct CodedSymbol {
 // against the decoder's match history; the op carries it.
 CodedSymbol codeOp(const Op& op);
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

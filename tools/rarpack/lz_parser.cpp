@@ -20,16 +20,13 @@ struct Prices {
 };
 
 template <size_t N>
-void pricesFrom(const std::array<uint32_t, N>& freq, std::array<uint32_t, N>& price)
-{
+void pricesFrom(const std::array<uint32_t, N>& freq, std::array<uint32_t, N>& price) {
     std::array<uint8_t, N> len{};
     buildCodeLengths(freq, kMaxCodeLength, len);
-    for (size_t i = 0; i < N; ++i)
-        price[i] = len[i] ? len[i] : kUnusedSymbolBits;
+    for (size_t i = 0; i < N; ++i) price[i] = len[i] ? len[i] : kUnusedSymbolBits;
 }
 
-Prices pricesFromOps(const std::vector<Op>& ops)
-{
+Prices pricesFromOps(const std::vector<Op>& ops) {
     std::array<uint32_t, kMainSize> main{};
     std::array<uint32_t, kDistSize> dist{};
     std::array<uint32_t, kRepSize> rep{};
@@ -48,33 +45,28 @@ Prices pricesFromOps(const std::vector<Op>& ops)
     return p;
 }
 
-uint32_t matchPrice(const Prices& p, uint32_t length, uint32_t distance)
-{
+uint32_t matchPrice(const Prices& p, uint32_t length, uint32_t distance) {
     const Slot l = lengthSlot(length - matchLengthBonus(distance) - 3);
     const Slot d = distanceSlot(distance - 1);
     return p.main[kSymMatch + l.symbol] + l.extraBits + p.dist[d.symbol] + d.extraBits;
 }
 
-uint32_t oldDistPrice(const Prices& p, unsigned which, uint32_t length, uint32_t distance)
-{
+uint32_t oldDistPrice(const Prices& p, unsigned which, uint32_t length, uint32_t distance) {
     const Slot l = lengthSlot(length - oldDistLengthBonus(distance) - 2);
     return p.main[kSymOldDist + which] + p.rep[l.symbol] + l.extraBits;
 }
 
-uint32_t shortPrice(const Prices& p, uint32_t distance)
-{
+uint32_t shortPrice(const Prices& p, uint32_t distance) {
     const Slot d = shortDistanceSlot(distance - 1);
     return p.main[kSymShortDist + d.symbol] + d.extraBits;
 }
 
 // Fixed guesses for the lazy parser, which has no statistics yet.
-Prices defaultPrices()
-{
+Prices defaultPrices() {
     Prices p;
     p.main.fill(9);
     p.main[kSymRepeatLast] = 6;
-    for (unsigned k = 0; k < 4; ++k)
-        p.main[kSymOldDist + k] = 6 + k;
+    for (unsigned k = 0; k < 4; ++k) p.main[kSymOldDist + k] = 6 + k;
     p.dist.fill(5);
     p.rep.fill(4);
     return p;
@@ -83,18 +75,16 @@ Prices defaultPrices()
 // Everything the format can code at one position, each at its longest.
 struct Choice {
     Op op;
-    int32_t gain = 0; // bits saved against coding the same bytes as literals
+    int32_t gain = 0;  // bits saved against coding the same bytes as literals
 };
 
 Choice bestChoice(MatchFinder& finder, const std::vector<uint8_t>& history, uint32_t pos, uint32_t end,
-                  const MatchHistory& mh, unsigned depth, const Prices& p, std::vector<MatchCandidate>& cands)
-{
+                  const MatchHistory& mh, unsigned depth, const Prices& p, std::vector<MatchCandidate>& cands) {
     const uint32_t room = std::min(end - pos, kMaxLength);
     Choice best;
     auto consider = [&](const Op& op, uint32_t price) {
         int32_t gain = 0;
-        for (uint32_t i = 0; i < op.length; ++i)
-            gain += static_cast<int32_t>(p.main[history[pos + i]]);
+        for (uint32_t i = 0; i < op.length; ++i) gain += static_cast<int32_t>(p.main[history[pos + i]]);
         gain -= static_cast<int32_t>(price);
         if (gain > best.gain) {
             best.op = op;
@@ -103,19 +93,19 @@ Choice bestChoice(MatchFinder& finder, const std::vector<uint8_t>& history, uint
     };
     if (mh.lastLength > 0 && mh.lastLength <= room && mh.lastDistance <= pos &&
         finder.matchLength(pos, mh.lastDistance, mh.lastLength) == mh.lastLength)
-        consider({OpKind::RepeatLast, 0, static_cast<uint16_t>(mh.lastLength), mh.lastDistance}, p.main[kSymRepeatLast]);
+        consider({OpKind::RepeatLast, 0, static_cast<uint16_t>(mh.lastLength), mh.lastDistance},
+                 p.main[kSymRepeatLast]);
     for (unsigned k = 0; k < 4; ++k) {
         const uint32_t d = mh.recent(k);
-        if (d == 0 || d > pos)
-            continue;
+        if (d == 0 || d > pos) continue;
         const uint32_t len = finder.matchLength(pos, d, std::min(room, maxOldDistLength(d)));
         if (len >= minOldDistLength(d))
-            consider({OpKind::OldDistance, static_cast<uint8_t>(k), static_cast<uint16_t>(len), d}, oldDistPrice(p, k, len, d));
+            consider({OpKind::OldDistance, static_cast<uint8_t>(k), static_cast<uint16_t>(len), d},
+                     oldDistPrice(p, k, len, d));
     }
     finder.find(pos, room, depth, cands);
     for (const MatchCandidate& c : cands) {
-        if (c.distance <= 256)
-            consider({OpKind::ShortMatch, 0, 2, c.distance}, shortPrice(p, c.distance));
+        if (c.distance <= 256) consider({OpKind::ShortMatch, 0, 2, c.distance}, shortPrice(p, c.distance));
         const uint32_t len = std::min(c.length, maxMatchLength(c.distance));
         if (len >= minMatchLength(c.distance))
             consider({OpKind::Match, 0, static_cast<uint16_t>(len), c.distance}, matchPrice(p, len, c.distance));
@@ -124,8 +114,7 @@ Choice bestChoice(MatchFinder& finder, const std::vector<uint8_t>& history, uint
 }
 
 std::vector<Op> parseLazy(MatchFinder& finder, const std::vector<uint8_t>& history, uint32_t begin, uint32_t end,
-                          MatchHistory& mh, const ParseSettings& s, const Prices& p)
-{
+                          MatchHistory& mh, const ParseSettings& s, const Prices& p) {
     std::vector<Op> ops;
     std::vector<MatchCandidate> cands;
     uint32_t pos = begin;
@@ -165,8 +154,7 @@ struct Node {
 
 std::vector<Op> shortestPath(MatchFinder& finder, const std::vector<uint8_t>& history, uint32_t begin, uint32_t end,
                              const MatchHistory& start, const std::vector<uint32_t>& candStart,
-                             const std::vector<MatchCandidate>& cands, const Prices& p, uint32_t niceLength)
-{
+                             const std::vector<MatchCandidate>& cands, const Prices& p, uint32_t niceLength) {
     const uint32_t n = end - begin;
     std::vector<Node> nodes(size_t{n} + 1);
     nodes[0].cost = 0;
@@ -184,8 +172,7 @@ std::vector<Op> shortestPath(MatchFinder& finder, const std::vector<uint8_t>& hi
         }
     };
     for (uint32_t i = 0; i < n; ++i) {
-        if (nodes[i].cost == std::numeric_limits<uint32_t>::max())
-            continue;
+        if (nodes[i].cost == std::numeric_limits<uint32_t>::max()) continue;
         const uint32_t pos = begin + i;
         const uint32_t room = std::min(n - i, kMaxLength);
         const MatchHistory mh = nodes[i].history;
@@ -193,15 +180,16 @@ std::vector<Op> shortestPath(MatchFinder& finder, const std::vector<uint8_t>& hi
 
         if (mh.lastLength > 0 && mh.lastLength <= room && mh.lastDistance <= pos &&
             finder.matchLength(pos, mh.lastDistance, mh.lastLength) == mh.lastLength)
-            relax(i, p.main[kSymRepeatLast], {OpKind::RepeatLast, 0, static_cast<uint16_t>(mh.lastLength), mh.lastDistance});
+            relax(i, p.main[kSymRepeatLast],
+                  {OpKind::RepeatLast, 0, static_cast<uint16_t>(mh.lastLength), mh.lastDistance});
         for (unsigned k = 0; k < 4; ++k) {
             const uint32_t d = mh.recent(k);
-            if (d == 0 || d > pos)
-                continue;
+            if (d == 0 || d > pos) continue;
             const uint32_t len = finder.matchLength(pos, d, std::min(room, maxOldDistLength(d)));
             // Long matches are taken whole: weighing every shorter cut costs time for nothing.
             for (uint32_t l = len >= niceLength ? len : minOldDistLength(d); l <= len; ++l)
-                relax(i, oldDistPrice(p, k, l, d), {OpKind::OldDistance, static_cast<uint8_t>(k), static_cast<uint16_t>(l), d});
+                relax(i, oldDistPrice(p, k, l, d),
+                      {OpKind::OldDistance, static_cast<uint8_t>(k), static_cast<uint16_t>(l), d});
         }
         const MatchCandidate* first = cands.data() + candStart[i];
         const MatchCandidate* last = cands.data() + candStart[i + 1];
@@ -225,15 +213,13 @@ std::vector<Op> shortestPath(MatchFinder& finder, const std::vector<uint8_t>& hi
         }
     }
     std::vector<Op> ops;
-    for (uint32_t i = n; i > 0; i = nodes[i].from)
-        ops.push_back(nodes[i].op);
+    for (uint32_t i = n; i > 0; i = nodes[i].from) ops.push_back(nodes[i].op);
     std::reverse(ops.begin(), ops.end());
     return ops;
 }
 
 std::vector<Op> parseOptimal(MatchFinder& finder, const std::vector<uint8_t>& history, uint32_t begin, uint32_t end,
-                             MatchHistory& mh, const ParseSettings& s)
-{
+                             MatchHistory& mh, const ParseSettings& s) {
     std::vector<Op> all;
     std::vector<MatchCandidate> cands, found;
     std::vector<uint32_t> candStart;
@@ -254,21 +240,18 @@ std::vector<Op> parseOptimal(MatchFinder& finder, const std::vector<uint8_t>& hi
             const Prices p = pricesFromOps(ops);
             ops = shortestPath(finder, history, chunk, chunkEnd, mh, candStart, cands, p, s.niceLength);
         }
-        for (const Op& op : ops)
-            mh.apply(op);
+        for (const Op& op : ops) mh.apply(op);
         all.insert(all.end(), ops.begin(), ops.end());
     }
     return all;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<Op> parseLz(MatchFinder& finder, const std::vector<uint8_t>& history, uint32_t begin, uint32_t end,
-                        MatchHistory& matchHistory, const ParseSettings& settings)
-{
-    if (settings.optimal)
-        return parseOptimal(finder, history, begin, end, matchHistory, settings);
+                        MatchHistory& matchHistory, const ParseSettings& settings) {
+    if (settings.optimal) return parseOptimal(finder, history, begin, end, matchHistory, settings);
     return parseLazy(finder, history, begin, end, matchHistory, settings, defaultPrices());
 }
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

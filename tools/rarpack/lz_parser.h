@@ -17,12 +17,12 @@ namespace vm::rarpack {
 struct ParseSettings {
     unsigned chainDepth = 32;
     bool optimal = false;
-    unsigned iterations = 2;   // re-pricing rounds of the optimal parse
-    uint32_t niceLength = 128; // matches this long are taken without weighing alternatives
+    unsigned iterations = 2;    // re-pricing rounds of the optimal parse
+    uint32_t niceLength = 128;  // matches this long are taken without weighing alternatives
 };
 
 // Parses [begin, end) of `history`, starting from (and updating) the decoder's match history.
 std::vector<Op> parseLz(MatchFinder& finder, const std::vector<uint8_t>& history, uint32_t begin, uint32_t end,
                         MatchHistory& matchHistory, const ParseSettings& settings);
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

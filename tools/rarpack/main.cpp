@@ -35,29 +35,26 @@ using vm::rarpack::ArchiveOptions;
 constexpr int kUsageError = 2;
 
 // stdio only: <iostream>'s static start-up (streams, locale) is paid by every run of the tool.
-int fail(const std::string& reason)
-{
+int fail(const std::string& reason) {
     std::fprintf(stderr, "rarpack: %s\n", reason.c_str());
     return 1;
 }
 
-int usage()
-{
-    std::fputs("usage: rarpack a [-s] [-m0..5] [-mm|-mmf] [-p PASSWORD] ARCHIVE [NAME=FILE | DIR/ | FILE]...\n"
-               "       rarpack l ARCHIVE\n"
-               "       rarpack x ARCHIVE NAME [PASSWORD]\n"
-               "       rarpack e ARCHIVE DIR [PASSWORD]   (every entry into DIR)\n"
-               "       rarpack t ARCHIVE [PASSWORD]\n",
-               stderr);
+int usage() {
+    std::fputs(
+        "usage: rarpack a [-s] [-m0..5] [-mm|-mmf] [-p PASSWORD] ARCHIVE [NAME=FILE | DIR/ | FILE]...\n"
+        "       rarpack l ARCHIVE\n"
+        "       rarpack x ARCHIVE NAME [PASSWORD]\n"
+        "       rarpack e ARCHIVE DIR [PASSWORD]   (every entry into DIR)\n"
+        "       rarpack t ARCHIVE [PASSWORD]\n",
+        stderr);
     return kUsageError;
 }
 
 // Whole file, refusing anything the format's 32-bit sizes cannot describe.
-bool readFile(const std::string& path, std::vector<uint8_t>& out)
-{
+bool readFile(const std::string& path, std::vector<uint8_t>& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
+    if (f == nullptr) return false;
     out.clear();
     uint8_t chunk[1 << 16];
     size_t n = 0;
@@ -74,16 +71,13 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out)
     return ok;
 }
 
-std::string archiveName(std::string name)
-{
+std::string archiveName(std::string name) {
     for (char& c : name)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     return name;
 }
 
-int add(int argc, char** argv)
-{
+int add(int argc, char** argv) {
     ArchiveOptions options;
     int i = 2;
     for (; i < argc && argv[i][0] == '-'; ++i) {
@@ -101,8 +95,7 @@ int add(int argc, char** argv)
         else
             return usage();
     }
-    if (i >= argc)
-        return usage();
+    if (i >= argc) return usage();
     const std::string archive = argv[i++];
 
     std::vector<ArchiveEntry> entries;
@@ -112,28 +105,24 @@ int add(int argc, char** argv)
         const auto eq = item.find('=');
         if (eq != std::string::npos) {
             e.name = archiveName(item.substr(0, eq));
-            if (!readFile(item.substr(eq + 1), e.data))
-                return fail("cannot read " + item.substr(eq + 1));
+            if (!readFile(item.substr(eq + 1), e.data)) return fail("cannot read " + item.substr(eq + 1));
         } else if (!item.empty() && (item.back() == '/' || item.back() == '\\')) {
             e.name = archiveName(item.substr(0, item.size() - 1));
             e.directory = true;
         } else {
             e.name = archiveName(item);
-            if (!readFile(item, e.data))
-                return fail("cannot read " + item);
+            if (!readFile(item, e.data)) return fail("cannot read " + item);
         }
         entries.push_back(std::move(e));
     }
 
     std::vector<uint8_t> bytes;
     std::string error;
-    if (vm::rarpack::writeArchive(entries, options, bytes, error) != 0)
-        return fail(error);
+    if (vm::rarpack::writeArchive(entries, options, bytes, error) != 0) return fail(error);
     // Written beside the target and renamed, so a failed run never leaves half an archive.
     const std::string temp = archive + ".part";
     std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (out == nullptr)
-        return fail("cannot write " + temp);
+    if (out == nullptr) return fail("cannot write " + temp);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     if (std::fclose(out) != 0 || !written) {
         std::remove(temp.c_str());
@@ -146,57 +135,43 @@ int add(int argc, char** argv)
     return 0;
 }
 
-bool openArchive(const std::string& path, vm::rarpack::MappedFile& file, vm::MediaBlob& blob, std::string& error)
-{
-    if (file.open(path, error) != 0)
-        return false;
+bool openArchive(const std::string& path, vm::rarpack::MappedFile& file, vm::MediaBlob& blob, std::string& error) {
+    if (file.open(path, error) != 0) return false;
     // MappedFile refuses anything the reader's 32-bit sizes cannot address.
     blob = vm::MediaBlob{file.bytes().data(), static_cast<uint32_t>(file.bytes().size()), 0};
     return true;
 }
 
-std::string walkFailure(int rc)
-{
+std::string walkFailure(int rc) {
     switch (rc) {
-    case vm::MediaArchive::kNotAnArchive:
-        return "not a RAR archive";
-    case vm::MediaArchive::kBadBlock:
-        return "damaged or cut short after the last entry listed";
-    case vm::MediaArchive::kOutOfMemory:
-        return "out of memory";
-    default:
-        return "cannot read the archive";
+        case vm::MediaArchive::kNotAnArchive: return "not a RAR archive";
+        case vm::MediaArchive::kBadBlock: return "damaged or cut short after the last entry listed";
+        case vm::MediaArchive::kOutOfMemory: return "out of memory";
+        default: return "cannot read the archive";
     }
 }
 
-const char* methodName(const vm::MediaEntryInfo& e)
-{
+const char* methodName(const vm::MediaEntryInfo& e) {
     static const char* const kNames[] = {"store", "fastest", "fast", "normal", "good", "best"};
     return e.method >= 0x30 && e.method <= 0x35 ? kNames[e.method - 0x30] : "?";
 }
 
-int list(const std::string& path)
-{
+int list(const std::string& path) {
     vm::rarpack::MappedFile file;
     vm::MediaBlob blob;
     std::string error;
-    if (!openArchive(path, file, blob, error))
-        return fail(error);
+    if (!openArchive(path, file, blob, error)) return fail(error);
     std::vector<vm::MediaEntryInfo> entries;
     bool solid = false;
     const int rc = vm::MediaArchive::listEntries(blob, entries, &solid);
-    if (rc == vm::MediaArchive::kNotAnArchive)
-        return fail(walkFailure(rc));
+    if (rc == vm::MediaArchive::kNotAnArchive) return fail(walkFailure(rc));
     std::printf("%s archive, %zu entries\n", solid ? "solid" : "non-solid", entries.size());
     std::printf("%10s %10s  %-7s %-5s %-8s  %s\n", "unpacked", "packed", "method", "flags", "crc", "name");
     for (const auto& e : entries) {
         char flags[6] = "-----";
-        if (e.directory())
-            flags[0] = 'D';
-        if (e.solid())
-            flags[1] = 'S';
-        if (e.encrypted())
-            flags[2] = 'E';
+        if (e.directory()) flags[0] = 'D';
+        if (e.solid()) flags[1] = 'S';
+        if (e.encrypted()) flags[2] = 'E';
         std::printf("%10u %10u  %-7s %-5s %08X  %s\n", e.unpackedSize, e.packedSize, methodName(e), flags, e.crc,
                     e.name.c_str());
     }
@@ -204,54 +179,43 @@ int list(const std::string& path)
     return rc == vm::MediaArchive::kOk ? 0 : fail(walkFailure(rc));
 }
 
-int extractOne(const std::string& path, const std::string& name, const char* password)
-{
+int extractOne(const std::string& path, const std::string& name, const char* password) {
     vm::rarpack::MappedFile file;
     vm::MediaBlob blob;
     std::string error;
-    if (!openArchive(path, file, blob, error))
-        return fail(error);
+    if (!openArchive(path, file, blob, error)) return fail(error);
     uint8_t* data = nullptr;
     uint32_t size = 0;
     const bool ok = vm::MediaArchive::extractFile(name.c_str(), blob, password, data, size);
     const vm::MediaFile owned(data);
-    if (!ok)
-        return fail("cannot extract " + name + " (missing, damaged or wrong password)");
-    if (size > 0 && std::fwrite(data, 1, size, stdout) != size)
-        return fail("cannot write to standard output");
+    if (!ok) return fail("cannot extract " + name + " (missing, damaged or wrong password)");
+    if (size > 0 && std::fwrite(data, 1, size, stdout) != size) return fail("cannot write to standard output");
     return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
 }
 
 // Shared ending of e and t: the archive-level failure, else the count of failed entries.
-int finish(int rc, unsigned failed, unsigned total)
-{
+int finish(int rc, unsigned failed, unsigned total) {
     std::fflush(stdout);
-    if (rc != vm::MediaArchive::kOk && rc != vm::MediaArchive::kEntriesFailed)
-        return fail(walkFailure(rc));
-    if (failed > 0)
-        return fail(std::to_string(failed) + " of " + std::to_string(total) + " entries failed");
+    if (rc != vm::MediaArchive::kOk && rc != vm::MediaArchive::kEntriesFailed) return fail(walkFailure(rc));
+    if (failed > 0) return fail(std::to_string(failed) + " of " + std::to_string(total) + " entries failed");
     return 0;
 }
 
 // Ends the process without unwinding, once every file is closed and its result reported. The
 // mapped archive is left to the kernel's teardown at exit, which is cheaper than unmapping it.
-[[noreturn]] void exitKeepingMappings(int code)
-{
+[[noreturn]] void exitKeepingMappings(int code) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);
 }
 
-int extractAll(const std::string& path, const std::string& target, const char* password)
-{
+int extractAll(const std::string& path, const std::string& target, const char* password) {
     vm::rarpack::MappedFile file;
     vm::MediaBlob blob;
     std::string error;
-    if (!openArchive(path, file, blob, error))
-        return fail(error);
+    if (!openArchive(path, file, blob, error)) return fail(error);
     vm::rarpack::TreeWriter tree;
-    if (tree.open(target, error) != 0)
-        return fail(error);
+    if (tree.open(target, error) != 0) return fail(error);
     vm::rarpack::ExtractStream stream(tree);
     const int rc = vm::MediaArchive::streamAll(blob, password, stream);
     exitKeepingMappings(finish(rc, stream.failed(), stream.total()));
@@ -261,9 +225,8 @@ int extractAll(const std::string& path, const std::string& target, const char* p
 class CheckStream final : public vm::MediaArchive::EntryStream {
 public:
     bool begin(const vm::MediaEntryInfo&) override { return true; }
-    void write(std::span<const uint8_t>) override { }
-    bool end(const vm::MediaEntryInfo& e, vm::MediaEntryStatus status) override
-    {
+    void write(std::span<const uint8_t>) override {}
+    bool end(const vm::MediaEntryInfo& e, vm::MediaEntryStatus status) override {
         ++total;
         const bool ok = status == vm::MediaEntryStatus::Ok;
         std::printf("%-6s %s\n", ok ? "OK" : "FAILED", e.name.c_str());
@@ -274,34 +237,25 @@ public:
     unsigned failed = 0, total = 0;
 };
 
-int testAll(const std::string& path, const char* password)
-{
+int testAll(const std::string& path, const char* password) {
     vm::rarpack::MappedFile file;
     vm::MediaBlob blob;
     std::string error;
-    if (!openArchive(path, file, blob, error))
-        return fail(error);
+    if (!openArchive(path, file, blob, error)) return fail(error);
     CheckStream stream;
     const int rc = vm::MediaArchive::streamAll(blob, password, stream);
     return finish(rc, stream.failed, stream.total);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc < 2)
-        return usage();
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
     const std::string command = argv[1];
-    if (command == "a")
-        return add(argc, argv);
-    if (command == "l" && argc == 3)
-        return list(argv[2]);
-    if (command == "x" && (argc == 4 || argc == 5))
-        return extractOne(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
-    if (command == "e" && (argc == 4 || argc == 5))
-        return extractAll(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
-    if (command == "t" && (argc == 3 || argc == 4))
-        return testAll(argv[2], argc == 4 ? argv[3] : nullptr);
+    if (command == "a") return add(argc, argv);
+    if (command == "l" && argc == 3) return list(argv[2]);
+    if (command == "x" && (argc == 4 || argc == 5)) return extractOne(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (command == "e" && (argc == 4 || argc == 5)) return extractAll(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (command == "t" && (argc == 3 || argc == 4)) return testAll(argv[2], argc == 4 ? argv[3] : nullptr);
     return usage();
 }

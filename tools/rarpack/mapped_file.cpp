@@ -7,14 +7,11 @@
 
 namespace vm::rarpack {
 
-MappedFile::~MappedFile()
-{
-    if (data_ != nullptr)
-        munmap(const_cast<uint8_t*>(data_), size_);
+MappedFile::~MappedFile() {
+    if (data_ != nullptr) munmap(const_cast<uint8_t*>(data_), size_);
 }
 
-int MappedFile::open(const std::string& path, std::string& error)
-{
+int MappedFile::open(const std::string& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot read " + path;
@@ -44,4 +41,4 @@ int MappedFile::open(const std::string& path, std::string& error)
     return rc;
 }
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -25,4 +25,4 @@ private:
     size_t size_ = 0;
 };
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -36,4 +36,4 @@ private:
     uint32_t inserted_ = 0;
 };
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -9,21 +9,34 @@
 namespace vm::rarpack {
 namespace {
 
-ParseSettings settingsFor(unsigned level)
-{
+ParseSettings settingsFor(unsigned level) {
     ParseSettings s;
     switch (level) {
-    case 1: s.chainDepth = 4; s.niceLength = 32; break;
-    case 2: s.chainDepth = 12; s.niceLength = 64; break;
-    case 3: s.chainDepth = 48; break;
-    case 4: s.chainDepth = 64; s.optimal = true; s.iterations = 1; break;
-    default: s.chainDepth = 512; s.optimal = true; s.iterations = 3; s.niceLength = 258; break;
+        case 1:
+            s.chainDepth = 4;
+            s.niceLength = 32;
+            break;
+        case 2:
+            s.chainDepth = 12;
+            s.niceLength = 64;
+            break;
+        case 3: s.chainDepth = 48; break;
+        case 4:
+            s.chainDepth = 64;
+            s.optimal = true;
+            s.iterations = 1;
+            break;
+        default:
+            s.chainDepth = 512;
+            s.optimal = true;
+            s.iterations = 3;
+            s.niceLength = 258;
+            break;
     }
     return s;
 }
 
-SymbolStream lzSymbols(const std::vector<Op>& ops)
-{
+SymbolStream lzSymbols(const std::vector<Op>& ops) {
     SymbolStream s;
     s.symbols.reserve(ops.size());
     for (const Op& op : ops) {
@@ -32,8 +45,7 @@ SymbolStream lzSymbols(const std::vector<Op>& ops)
     return s;
 }
 
-SymbolStream audioSymbols(std::span<const uint8_t> data, unsigned channels, CoderState& state)
-{
+SymbolStream audioSymbols(std::span<const uint8_t> data, unsigned channels, CoderState& state) {
     SymbolStream s;
     s.audio = true;
     s.channels = channels;
@@ -50,8 +62,7 @@ SymbolStream audioSymbols(std::span<const uint8_t> data, unsigned channels, Code
 }
 
 // Channel count whose delta statistics code smallest, by entropy of the per-channel tables.
-unsigned chooseChannels(std::span<const uint8_t> data, const CoderState& state)
-{
+unsigned chooseChannels(std::span<const uint8_t> data, const CoderState& state) {
     unsigned best = 1;
     uint64_t bestBits = UINT64_MAX;
     for (unsigned channels = 1; channels <= 4; ++channels) {
@@ -62,10 +73,9 @@ unsigned chooseChannels(std::span<const uint8_t> data, const CoderState& state)
             uint32_t freq[kAudioSymbols] = {};
             uint8_t len[kAudioSymbols] = {};
             for (const CodedSymbol& sym : s.symbols)
-                if (sym.channel == c)
-                    ++freq[sym.symbol];
+                if (sym.channel == c) ++freq[sym.symbol];
             buildCodeLengths(freq, kMaxCodeLength, len);
-            bits += codedBits(freq, len) + 400; // about one channel's table
+            bits += codedBits(freq, len) + 400;  // about one channel's table
         }
         if (bits < bestBits) {
             bestBits = bits;
@@ -75,24 +85,21 @@ unsigned chooseChannels(std::span<const uint8_t> data, const CoderState& state)
     return best;
 }
 
-} // namespace
+}  // namespace
 
 Rar20Encoder::Rar20Encoder(const EncoderOptions& options) : options_(options) { reset(); }
 
 Rar20Encoder::~Rar20Encoder() = default;
 
-void Rar20Encoder::reset()
-{
+void Rar20Encoder::reset() {
     history_.clear();
     finder_ = std::make_unique<MatchFinder>(history_);
     state_ = CoderState{};
     started_ = false;
 }
 
-std::vector<uint8_t> Rar20Encoder::encode(std::span<const uint8_t> data, bool guardSymbol)
-{
-    if (!continuesStream())
-        reset();
+std::vector<uint8_t> Rar20Encoder::encode(std::span<const uint8_t> data, bool guardSymbol) {
+    if (!continuesStream()) reset();
     const auto begin = static_cast<uint32_t>(history_.size());
     history_.insert(history_.end(), data.begin(), data.end());
     const auto end = static_cast<uint32_t>(history_.size());
@@ -128,12 +135,11 @@ std::vector<uint8_t> Rar20Encoder::encode(std::span<const uint8_t> data, bool gu
     Candidate* best = &candidates.front();
     if (candidates.size() == 2) {
         const uint64_t lzBits = candidates[0].out.bitCount();
-        if (candidates[1].out.bitCount() <= lzBits - lzBits / kMultimediaMinGain)
-            best = &candidates[1];
+        if (candidates[1].out.bitCount() <= lzBits - lzBits / kMultimediaMinGain) best = &candidates[1];
     }
     state_ = best->state;
     started_ = true;
     return best->out.finish();
 }
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

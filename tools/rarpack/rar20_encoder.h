@@ -51,4 +51,4 @@ private:
     bool started_ = false;
 };
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -7,18 +7,18 @@
 namespace vm::rarpack {
 
 // Main (literal/length) table: 0..255 literals, then these.
-inline constexpr unsigned kSymRepeatLast = 256;   // last length and distance again
-inline constexpr unsigned kSymOldDist = 257;      // 257..260: one of the last four distances
-inline constexpr unsigned kSymShortDist = 261;    // 261..268: length 2, distance 1..256
-inline constexpr unsigned kSymNewTables = 269;    // a table set follows
-inline constexpr unsigned kSymMatch = 270;        // 270..297: length slot of a new match
+inline constexpr unsigned kSymRepeatLast = 256;  // last length and distance again
+inline constexpr unsigned kSymOldDist = 257;     // 257..260: one of the last four distances
+inline constexpr unsigned kSymShortDist = 261;   // 261..268: length 2, distance 1..256
+inline constexpr unsigned kSymNewTables = 269;   // a table set follows
+inline constexpr unsigned kSymMatch = 270;       // 270..297: length slot of a new match
 
 inline constexpr unsigned kMainSize = 298;
 inline constexpr unsigned kDistSize = 48;
 inline constexpr unsigned kRepSize = 28;
-inline constexpr unsigned kLzTableSize = kMainSize + kDistSize + kRepSize; // 374
-inline constexpr unsigned kAudioSymbols = 257;                            // 256 = new tables
-inline constexpr unsigned kMaxTableSize = 4 * kAudioSymbols;              // 1028
+inline constexpr unsigned kLzTableSize = kMainSize + kDistSize + kRepSize;  // 374
+inline constexpr unsigned kAudioSymbols = 257;                              // 256 = new tables
+inline constexpr unsigned kMaxTableSize = 4 * kAudioSymbols;                // 1028
 inline constexpr unsigned kBitLengthSize = 19;
 
 inline constexpr uint32_t kWindowSize = 0x100000;
@@ -49,4 +49,4 @@ inline uint32_t maxOldDistLength(uint32_t dist) { return 257 + oldDistLengthBonu
 
 inline constexpr uint32_t kMaxLength = 260;
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

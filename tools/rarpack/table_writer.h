@@ -22,4 +22,4 @@ uint64_t tableSetBits(const CoderState& state, bool audio, unsigned channels, st
 // (LZ: 298 + 48 + 28, multimedia: 257 per channel).
 void lengthsForFrequencies(bool audio, unsigned channels, std::span<const uint32_t> freq, std::span<uint8_t> lengths);
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

@@ -57,4 +57,4 @@ private:
     unsigned serial_ = 0;
 };
 
-} // namespace vm::rarpack
+}  // namespace vm::rarpack

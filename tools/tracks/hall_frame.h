@@ -14,8 +14,8 @@ struct Box {
 };
 
 struct HallFrame {
-    Box interior;              // the eye stays inside, away from every face
-    std::vector<Box> solids;   // columns, altar, pews, organ loft: the eye stays outside
+    Box interior;             // the eye stays inside, away from every face
+    std::vector<Box> solids;  // columns, altar, pews, organ loft: the eye stays outside
 };
 
 const HallFrame& hallFrame();

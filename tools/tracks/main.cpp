@@ -8,11 +8,9 @@
 
 namespace {
 
-bool writeFile(const std::string& path, const void* data, size_t size)
-{
+bool writeFile(const std::string& path, const void* data, size_t size) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
+    if (f == nullptr) return false;
     const bool ok = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
 }
@@ -25,8 +23,7 @@ constexpr char kParams[] =
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tracks OUTDIR\n");
         return 2;

@@ -24,8 +24,7 @@ Vec3 scale(Vec3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
 
 // Catmull-Rom tangents turned into Bezier handles: the flight passes every key without a kink,
 // and the handles stay within the keys' neighbourhood so the curve does not swing out.
-Track build(const Design& d)
-{
+Track build(const Design& d) {
     Track t;
     t.highBits = d.highBits;
     t.flagA = d.flagA;
@@ -43,8 +42,7 @@ Track build(const Design& d)
         end.lookByte = d.keys[i].look ? 1 : d.noLookByte;
         end.lookTarget = d.keys[i].target;
         t.points.push_back(end);
-        if (i + 1 == n)
-            break;
+        if (i + 1 == n) break;
         TrackPoint h1, h2;  // handles: speed, pause and look are not read
         h1.position = add(d.keys[i].at, scale(tangent(i), 1.0f / 3.0f));
         h2.position = sub(d.keys[i + 1].at, scale(tangent(i + 1), 1.0f / 3.0f));
@@ -62,8 +60,7 @@ constexpr Vec3 kLeftStatue{-1220, 230, 700};
 constexpr Vec3 kRightStatue{420, 230, 480};
 constexpr Vec3 kCandles{-725, 160, 560};
 
-std::vector<Design> designs()
-{
+std::vector<Design> designs() {
     return {
         // Near-still shots: one segment, a few units in many seconds.
         {{{{-440, 190, 1200}, 0.6f, true, kAltar}, {{-415, 196, 1215}, 0.45f}}, 0, 1, 0, 0},
@@ -77,7 +74,10 @@ std::vector<Design> designs()
           {{160, 260, 900}, 5.5f},
           {{120, 240, 500}, 5.0f},
           {{150, 220, 150}, 3.5f, true, kOrgan}},
-         0, 1, 1, 0},
+         0,
+         1,
+         1,
+         0},
         // Sweeps through the hall at 25 to 31 units a second.
         {{{{-400, 180, -190}, 25.0f},
           {{-400, 260, 200}, 27.5f},
@@ -87,7 +87,10 @@ std::vector<Design> designs()
           {{-400, 620, 1000}, 25.75f},
           {{-250, 700, 500}, 28.0f, true, kRoundWindow},
           {{-400, 520, 0}, 30.79f}},
-         0xFFFF, 1, 0, 2},
+         0xFFFF,
+         1,
+         0,
+         2},
         {{{{-1060, 200, -200}, 25.75f},
           {{-1050, 230, 250}, 26.5f},
           {{-1070, 250, 700}, 27.0f, true, kLeftStatue},
@@ -95,56 +98,68 @@ std::vector<Design> designs()
           {{-850, 300, 1155}, 24.15f},
           {{-600, 380, 1250}, 25.0f, true, kAltar},
           {{-450, 450, 1100}, 26.0f}},
-         0, 1, 0, 0},
+         0,
+         1,
+         0,
+         0},
         {{{{250, 200, 1300}, 26.0f},
           {{230, 240, 900}, 28.0f},
           {{260, 260, 450}, 29.5f, true, kRightStatue},
           {{220, 230, 0}, 27.0f},
           {{250, 300, -300}, 25.0f, true, kOrgan},
           {{150, 380, -360}, 25.5f}},
-         0x0100, 1, 0, 0},
+         0x0100,
+         1,
+         0,
+         0},
         {{{{-400, 750, -150}, 31.0f},
           {{-400, 820, 400}, 30.5f},
           {{-450, 860, 900}, 29.0f, true, kRoundWindow},
           {{-350, 800, 1300}, 27.0f},
           {{-400, 700, 1400}, 25.0f}},
-         0, 0, 1, 0},
+         0,
+         0,
+         1,
+         0},
         {{{{-200, 220, 1300}, 12.0f},
           {{-400, 260, 1330}, 10.0f, true, kAltar},
           {{-600, 220, 1300}, 11.0f},
           {{-560, 300, 1200}, 14.0f}},
-         0, 1, 1, 0},
+         0,
+         1,
+         1,
+         0},
         {{{{-400, 200, 1150}, 18.0f},
           {{-400, 380, 700}, 22.0f},
           {{-420, 560, 250}, 24.0f, true, kOrgan},
           {{-400, 480, -100}, 20.0f}},
-         0, 1, 0, 0},
-        {{{{-550, 150, 0}, 9.0f},
-          {{-570, 200, 350}, 12.0f, true, kCandles},
-          {{-560, 240, 700}, 10.0f}},
-         0, 0, 0, 0},
+         0,
+         1,
+         0,
+         0},
+        {{{{-550, 150, 0}, 9.0f}, {{-570, 200, 350}, 12.0f, true, kCandles}, {{-560, 240, 700}, 10.0f}}, 0, 0, 0, 0},
         {{{{-300, 200, -200}, 25.0f},
           {{-500, 300, 250}, 26.0f},
           {{-300, 400, 700}, 27.5f},
           {{-500, 450, 1100}, 28.0f, true, kAltar},
           {{-300, 500, 1250}, 27.0f},
           {{-450, 600, 800}, 26.0f}},
-         0, 1, 1, 0},
+         0,
+         1,
+         1,
+         0},
     };
 }
 
 }  // namespace
 
-std::vector<Track> designTracks()
-{
+std::vector<Track> designTracks() {
     std::vector<Track> tracks;
-    for (const Design& d : designs())
-        tracks.push_back(build(d));
+    for (const Design& d : designs()) tracks.push_back(build(d));
     return tracks;
 }
 
-Vec3 bezierPoint(const Track& track, int segment, float t)
-{
+Vec3 bezierPoint(const Track& track, int segment, float t) {
     const auto& p = track.points;
     const size_t i = static_cast<size_t>(segment) * 3;
     const float u = 1 - t;

@@ -5,14 +5,11 @@
 namespace vm::tracks {
 namespace {
 
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void putFloat(std::vector<uint8_t>& out, float f)
-{
+void putFloat(std::vector<uint8_t>& out, float f) {
     uint32_t bits = 0;
     std::memcpy(&bits, &f, sizeof bits);
     put32(out, bits);
@@ -20,8 +17,7 @@ void putFloat(std::vector<uint8_t>& out, float f)
 
 }  // namespace
 
-std::vector<uint8_t> encodeTrackFile(const std::vector<Track>& tracks)
-{
+std::vector<uint8_t> encodeTrackFile(const std::vector<Track>& tracks) {
     std::vector<uint8_t> out;
     put32(out, static_cast<uint32_t>(tracks.size()));
     for (const Track& t : tracks) {

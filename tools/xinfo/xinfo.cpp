@@ -24,12 +24,11 @@ bool printMesh(const XDataObject& o, int depth) {
     }
     std::size_t triangles = 0;
     for (std::uint32_t n : mesh.faceCorners) triangles += n >= 3 ? n - 2 : 0;
-    std::printf("%*smesh '%s': vertices %zu, faces %zu, triangles %zu, materials %zu, bones %zu\n", depth * 2 + 2,
-                "", mesh.name.c_str(), mesh.positions.size(), mesh.faceCorners.size(), triangles,
-                mesh.materials.size(), mesh.bones.size());
+    std::printf("%*smesh '%s': vertices %zu, faces %zu, triangles %zu, materials %zu, bones %zu\n", depth * 2 + 2, "",
+                mesh.name.c_str(), mesh.positions.size(), mesh.faceCorners.size(), triangles, mesh.materials.size(),
+                mesh.bones.size());
     for (const auto& m : mesh.materials)
-        if (!m.textureFilename.empty())
-            std::printf("%*stexture '%s'\n", depth * 2 + 4, "", m.textureFilename.c_str());
+        if (!m.textureFilename.empty()) std::printf("%*stexture '%s'\n", depth * 2 + 4, "", m.textureFilename.c_str());
     return true;
 }
 
@@ -80,12 +79,14 @@ int main(int argc, char** argv) {
         std::printf("error: %s at byte %zu: %s\n", vm::d3dx::describe(err.result), err.offset, err.message.c_str());
         return 1;
     }
-    std::printf("encoding %s, version %02d%02d, floats %d-bit\n", vm::d3dx::describe(file.encoding),
-                file.versionMajor, file.versionMinor, file.floatBits);
+    std::printf("encoding %s, version %02d%02d, floats %d-bit\n", vm::d3dx::describe(file.encoding), file.versionMajor,
+                file.versionMinor, file.floatBits);
     for (const auto& o : file.objects) {
         bool ok = true;
-        if (o->type == "Frame") ok = printFrame(*o, 0);
-        else if (o->type == "Mesh") ok = printMesh(*o, -1);
+        if (o->type == "Frame")
+            ok = printFrame(*o, 0);
+        else if (o->type == "Mesh")
+            ok = printMesh(*o, -1);
         else if (o->type == "AnimationSet") {
             int animations = 0;
             for (const auto& c : o->children)

@@ -28,9 +28,7 @@ Mixer::Channel* Mixer::find(StreamHandle handle) noexcept {
     return nullptr;
 }
 
-const Mixer::Channel* Mixer::find(StreamHandle handle) const noexcept {
-    return const_cast<Mixer*>(this)->find(handle);
-}
+const Mixer::Channel* Mixer::find(StreamHandle handle) const noexcept { return const_cast<Mixer*>(this)->find(handle); }
 
 int Mixer::play(StreamHandle handle, bool flush, bool loop) noexcept {
     Channel* c = find(handle);

@@ -41,10 +41,10 @@ int seekFn(void* datasource, ogg_int64_t offset, int whence) {
     auto* src = static_cast<Source*>(datasource);
     ogg_int64_t base = 0;
     switch (whence) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = static_cast<ogg_int64_t>(src->pos); break;
-    case SEEK_END: base = static_cast<ogg_int64_t>(src->size); break;
-    default: return -1;
+        case SEEK_SET: base = 0; break;
+        case SEEK_CUR: base = static_cast<ogg_int64_t>(src->pos); break;
+        case SEEK_END: base = static_cast<ogg_int64_t>(src->size); break;
+        default: return -1;
     }
     // Checked against the size before adding, so a hostile offset cannot overflow.
     const auto size = static_cast<ogg_int64_t>(src->size);
@@ -53,9 +53,7 @@ int seekFn(void* datasource, ogg_int64_t offset, int whence) {
     return 0;
 }
 
-long tellFn(void* datasource) {
-    return static_cast<long>(static_cast<Source*>(datasource)->pos);
-}
+long tellFn(void* datasource) { return static_cast<long>(static_cast<Source*>(datasource)->pos); }
 
 // Holes (lost pages) are skipped; this many in a row without audio counts as damage, so a
 // stream made only of holes ends instead of spinning.
@@ -69,8 +67,7 @@ VorbisMemoryStream::~VorbisMemoryStream() {
     if (impl_ && impl_->opened) ov_clear(&impl_->file);
 }
 
-std::unique_ptr<VorbisMemoryStream> VorbisMemoryStream::open(std::span<const std::uint8_t> bytes,
-                                                             int* error) noexcept {
+std::unique_ptr<VorbisMemoryStream> VorbisMemoryStream::open(std::span<const std::uint8_t> bytes, int* error) noexcept {
     int dummy = 0;
     if (error == nullptr) error = &dummy;
     *error = kErrFormat;

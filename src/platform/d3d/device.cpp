@@ -62,12 +62,8 @@ bool ValidRenderState(RenderState s, std::uint32_t v) {
     }
 }
 
-bool ValidOp(std::uint32_t op) {
-    return (op >= 1 && op <= 8) || op == 10 || op == 12 || op == 13 || op == 16;
-}
-bool ValidArg(std::uint32_t a) {
-    return (a & ~0x3Fu) == 0 && (a & texarg::kSelectMask) <= texarg::kSpecular;
-}
+bool ValidOp(std::uint32_t op) { return (op >= 1 && op <= 8) || op == 10 || op == 12 || op == 13 || op == 16; }
+bool ValidArg(std::uint32_t a) { return (a & ~0x3Fu) == 0 && (a & texarg::kSelectMask) <= texarg::kSpecular; }
 
 bool ValidStageState(TextureStageState s, std::uint32_t v) {
     switch (s) {
@@ -87,8 +83,7 @@ bool ValidStageState(TextureStageState s, std::uint32_t v) {
         case TextureStageState::MagFilter:
         case TextureStageState::MinFilter:
         case TextureStageState::MipFilter: return v <= 3;
-        case TextureStageState::TextureTransformFlags:
-            return (v & 0xFFu) <= 4 && (v & ~0x1FFu) == 0;
+        case TextureStageState::TextureTransformFlags: return (v & 0xFFu) <= 4 && (v & ~0x1FFu) == 0;
         default: return false;
     }
 }
@@ -453,8 +448,9 @@ Result Device::CreateTexture(std::uint32_t width, std::uint32_t height, std::uin
     c.gl.BindTexture(0, impl->tex);
     for (std::uint32_t i = 0; i < levels; ++i) {
         const auto& L = impl->levels[i];
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f.internal), static_cast<GLsizei>(L.width),
-                     static_cast<GLsizei>(L.height), 0, f.format, f.type, L.bits.empty() ? nullptr : L.bits.data());
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f.internal),
+                     static_cast<GLsizei>(L.width), static_cast<GLsizei>(L.height), 0, f.format, f.type,
+                     L.bits.empty() ? nullptr : L.bits.data());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
@@ -560,7 +556,7 @@ Result Device::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t heig
     glGenRenderbuffers(1, &impl->renderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, impl->renderbuffer);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples),
-                                     format == Format::D16   ? GL_DEPTH_COMPONENT16
+                                     format == Format::D16     ? GL_DEPTH_COMPONENT16
                                      : format == Format::D24S8 ? GL_DEPTH24_STENCIL8
                                                                : GL_DEPTH_COMPONENT24,
                                      static_cast<GLsizei>(width), static_cast<GLsizei>(height));

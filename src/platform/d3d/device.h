@@ -136,10 +136,8 @@ public:
     // --- states -------------------------------------------------------------------------------
     Result SetRenderState(RenderState state, std::uint32_t value) noexcept;
     template <class E>
-        requires std::is_enum_v<E>
-    Result SetRenderState(RenderState state, E value) noexcept {
-        return SetRenderState(state, static_cast<std::uint32_t>(value));
-    }
+    requires std::is_enum_v<E> Result SetRenderState(RenderState state, E value)
+    noexcept { return SetRenderState(state, static_cast<std::uint32_t>(value)); }
     Result SetRenderState(RenderState state, bool value) noexcept {
         return SetRenderState(state, std::uint32_t{value ? 1u : 0u});
     }
@@ -147,10 +145,8 @@ public:
 
     Result SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) noexcept;
     template <class E>
-        requires std::is_enum_v<E>
-    Result SetTextureStageState(std::uint32_t stage, TextureStageState state, E value) noexcept {
-        return SetTextureStageState(stage, state, static_cast<std::uint32_t>(value));
-    }
+    requires std::is_enum_v<E> Result SetTextureStageState(std::uint32_t stage, TextureStageState state, E value)
+    noexcept { return SetTextureStageState(stage, state, static_cast<std::uint32_t>(value)); }
     Result GetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t* out) const noexcept;
 
     Result SetTransform(TransformState state, const Matrix& matrix) noexcept;

@@ -50,7 +50,7 @@ void ColorToFloats(Color c, float out[4]) {
 }
 
 GLenum GlCompare(std::uint32_t cmp) {
-    static constexpr GLenum kMap[9] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
+    static constexpr GLenum kMap[9] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                        GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     return cmp <= 8 ? kMap[cmp] : GL_ALWAYS;
 }
@@ -243,8 +243,7 @@ Result DeviceCore::Init(const PresentTarget& t, const Caps& c, std::uint32_t sam
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 256, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl.Invalidate();
-    for (int i = 0; i < 256; ++i)
-        gamma.red[i] = gamma.green[i] = gamma.blue[i] = static_cast<std::uint16_t>(i * 257);
+    for (int i = 0; i < 256; ++i) gamma.red[i] = gamma.green[i] = gamma.blue[i] = static_cast<std::uint16_t>(i * 257);
     gammaDirty = true;
 
     if (!params.Windowed) ctx->SetFullscreen(true);
@@ -291,8 +290,10 @@ void DeviceCore::Register(Resource* r) noexcept {
 }
 
 void DeviceCore::Unregister(Resource* r) noexcept {
-    if (r->prev_) r->prev_->next_ = r->next_;
-    else if (resources == r) resources = r->next_;
+    if (r->prev_)
+        r->prev_->next_ = r->next_;
+    else if (resources == r)
+        resources = r->next_;
     if (r->next_) r->next_->prev_ = r->prev_;
     r->prev_ = r->next_ = nullptr;
 }
@@ -360,8 +361,7 @@ Result DeviceCore::CreateBackBuffer() {
         glGenRenderbuffers(1, &d->renderbuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, d->renderbuffer);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples >= 2 ? static_cast<GLsizei>(samples) : 0,
-                                         DepthInternal(d->format), static_cast<GLsizei>(w),
-                                         static_cast<GLsizei>(h));
+                                         DepthInternal(d->format), static_cast<GLsizei>(w), static_cast<GLsizei>(h));
         glFramebufferRenderbuffer(GL_FRAMEBUFFER,
                                   d->format == Format::D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                   GL_RENDERBUFFER, d->renderbuffer);
@@ -756,7 +756,8 @@ void DeviceCore::UploadUniforms(Program* p, bool pretransformed) {
         if (p->uMat >= 0) {
             float m[6][4];
             const ColorValue* cols[4] = {&material.Diffuse, &material.Ambient, &material.Specular, &material.Emissive};
-            for (int c = 0; c < 4; ++c) m[c][0] = cols[c]->r, m[c][1] = cols[c]->g, m[c][2] = cols[c]->b, m[c][3] = cols[c]->a;
+            for (int c = 0; c < 4; ++c)
+                m[c][0] = cols[c]->r, m[c][1] = cols[c]->g, m[c][2] = cols[c]->b, m[c][3] = cols[c]->a;
             m[4][0] = material.Power, m[4][1] = m[4][2] = m[4][3] = 0;
             ColorToFloats(rs[Rs(RenderState::Ambient)], m[5]);
             glUniform4fv(p->uMat, 6, &m[0][0]);
@@ -801,9 +802,9 @@ GLuint DeviceCore::FramebufferFor(Surface* color, Surface* depth) {
     else
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorName);
     if (depth)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                  depth->impl_->format == Format::D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, depthRb);
+        glFramebufferRenderbuffer(
+            GL_FRAMEBUFFER, depth->impl_->format == Format::D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+            GL_RENDERBUFFER, depthRb);
     gl.drawFbo = gl.readFbo = f;
     framebuffers.emplace(fbKey, f);
     return f;
@@ -851,8 +852,10 @@ void DeviceCore::ApplyRasterState() {
     // Rows of every target run top-down, so GL's counter-clockwise is clockwise on screen.
     const std::uint32_t cull = rs[Rs(RenderState::CullMode)];
     gl.Cull(cull != static_cast<std::uint32_t>(Cull::None));
-    if (cull == static_cast<std::uint32_t>(Cull::CCW)) gl.FrontFace(GL_CCW);
-    else if (cull == static_cast<std::uint32_t>(Cull::CW)) gl.FrontFace(GL_CW);
+    if (cull == static_cast<std::uint32_t>(Cull::CCW))
+        gl.FrontFace(GL_CCW);
+    else if (cull == static_cast<std::uint32_t>(Cull::CW))
+        gl.FrontFace(GL_CW);
     const std::uint32_t fill = rs[Rs(RenderState::FillMode)];
     gl.PolygonMode(fill == static_cast<std::uint32_t>(Fill::Point)       ? GL_POINT
                    : fill == static_cast<std::uint32_t>(Fill::Wireframe) ? GL_LINE
@@ -898,10 +901,13 @@ Result DeviceCore::Clear(std::uint32_t count, const Rect* rects, std::uint32_t f
         return kOk;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::int64_t x0 = std::max<std::int64_t>(rects[i].left, vx0), y0 = std::max<std::int64_t>(rects[i].top, vy0);
-        const std::int64_t x1 = std::min<std::int64_t>(rects[i].right, vx1), y1 = std::min<std::int64_t>(rects[i].bottom, vy1);
+        const std::int64_t x0 = std::max<std::int64_t>(rects[i].left, vx0),
+                           y0 = std::max<std::int64_t>(rects[i].top, vy0);
+        const std::int64_t x1 = std::min<std::int64_t>(rects[i].right, vx1),
+                           y1 = std::min<std::int64_t>(rects[i].bottom, vy1);
         if (x1 <= x0 || y1 <= y0) continue;
-        gl.Scissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLint>(x1 - x0), static_cast<GLint>(y1 - y0));
+        gl.Scissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLint>(x1 - x0),
+                   static_cast<GLint>(y1 - y0));
         glClear(mask);
     }
     return kOk;
@@ -934,8 +940,7 @@ Result DeviceCore::PrepareDraw(const VertexLayout& l) {
     return kOk;
 }
 
-void DeviceCore::BindVertexAttributes(GLuint buffer, std::uint32_t stride, const VertexLayout& l,
-                                      std::uintptr_t base) {
+void DeviceCore::BindVertexAttributes(GLuint buffer, std::uint32_t stride, const VertexLayout& l, std::uintptr_t base) {
     if (attrBuffer == buffer && attrStride == stride && attrFormat == vertexFormat && attrBase == base) return;
     gl.BindVertexArray(vao);
     gl.BindArrayBuffer(buffer);
@@ -957,8 +962,10 @@ void DeviceCore::BindVertexAttributes(GLuint buffer, std::uint32_t stride, const
     const std::uint32_t changed = enabled ^ enabledAttribs;
     for (GLuint loc = 0; loc < 13; ++loc) {
         if (!(changed & (1u << loc))) continue;
-        if (enabled & (1u << loc)) glEnableVertexAttribArray(loc);
-        else glDisableVertexAttribArray(loc);
+        if (enabled & (1u << loc))
+            glEnableVertexAttribArray(loc);
+        else
+            glDisableVertexAttribArray(loc);
     }
     enabledAttribs = enabled;
     attrBuffer = buffer;
@@ -997,7 +1004,8 @@ Result DeviceCore::DrawIndexed(PrimitiveType type, std::uint32_t startIndex, std
     if (std::uint64_t{baseVertex} + ib.maxIndex >= vertices) {
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t v = 0;
-            if (isize == 4) std::memcpy(&v, &ib.bytes[(std::size_t{startIndex} + i) * 4], 4);
+            if (isize == 4)
+                std::memcpy(&v, &ib.bytes[(std::size_t{startIndex} + i) * 4], 4);
             else {
                 std::uint16_t v16 = 0;
                 std::memcpy(&v16, &ib.bytes[(std::size_t{startIndex} + i) * 2], 2);
@@ -1030,7 +1038,8 @@ Result DeviceCore::DrawUP(PrimitiveType type, std::uint32_t primitives, const vo
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t v = 0;
             const auto* p = static_cast<const std::uint8_t*>(idx) + std::size_t{i} * isize;
-            if (isize == 4) std::memcpy(&v, p, 4);
+            if (isize == 4)
+                std::memcpy(&v, p, 4);
             else {
                 std::uint16_t v16 = 0;
                 std::memcpy(&v16, p, 2);

@@ -17,8 +17,8 @@
 
 namespace vm::d3d::detail {
 
-constexpr std::uint32_t kMaxStages = 8;   // accepted by the state calls
-constexpr std::uint32_t kDrawnStages = 2; // run by the pipeline
+constexpr std::uint32_t kMaxStages = 8;    // accepted by the state calls
+constexpr std::uint32_t kDrawnStages = 2;  // run by the pipeline
 constexpr std::uint32_t kMaxLights = 8;
 constexpr std::uint32_t kBlendMatrices = 4;
 constexpr std::uint32_t kMaxTextureLevels = 16;
@@ -64,8 +64,8 @@ struct BufferImpl {
 
 struct Program {
     GLuint id = 0;
-    GLint uWV = -1, uNrm = -1, uProj = -1, uScreen = -1, uDepth = -1, uMat = -1, uLight = -1, uLightCount = -1, uTexM = -1,
-          uTFactor = -1, uAlphaRef = -1;
+    GLint uWV = -1, uNrm = -1, uProj = -1, uScreen = -1, uDepth = -1, uMat = -1, uLight = -1, uLightCount = -1,
+          uTexM = -1, uTFactor = -1, uAlphaRef = -1;
     std::uint64_t seen[4] = {};  // uniform-group versions last uploaded to this program
 };
 

@@ -48,8 +48,8 @@ void ReadLimits(Probe* p) {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     p->renderer = renderer ? renderer : "OpenGL";
     p->maxTextureSize = static_cast<std::uint32_t>(std::max(maxTex, 0));
-    p->maxTargetSize = static_cast<std::uint32_t>(
-        std::max(0, std::min({maxRb, maxTex, maxViewport[0], maxViewport[1]})));
+    p->maxTargetSize =
+        static_cast<std::uint32_t>(std::max(0, std::min({maxRb, maxTex, maxViewport[0], maxViewport[1]})));
     // A sample count counts only when GL gives exactly that many for colour and for depth.
     for (GLint n = 2; n <= 16 && n <= maxSamples; ++n) {
         bool exact = true;
@@ -93,7 +93,7 @@ Format FormatOfSdl(Uint32 sdlFormat) {
         case 3: return Format::R8G8B8;
         case 2:
             return sdlFormat == SDL_PIXELFORMAT_RGB555 || sdlFormat == SDL_PIXELFORMAT_ARGB1555 ? Format::X1R5G5B5
-                                                                                              : Format::R5G6B5;
+                                                                                                : Format::R5G6B5;
         default: return Format::X8R8G8B8;
     }
 }
@@ -101,7 +101,8 @@ Format FormatOfSdl(Uint32 sdlFormat) {
 void AddMode(std::vector<DisplayMode>* modes, DisplayMode m) {
     if (modes->size() >= kMaxModes) return;
     for (const auto& e : *modes)
-        if (e.Width == m.Width && e.Height == m.Height && e.RefreshRate == m.RefreshRate && e.Format == m.Format) return;
+        if (e.Width == m.Width && e.Height == m.Height && e.RefreshRate == m.RefreshRate && e.Format == m.Format)
+            return;
     modes->push_back(m);
 }
 
@@ -112,15 +113,14 @@ void AddBothDepths(std::vector<DisplayMode>* modes, std::uint32_t w, std::uint32
     AddMode(modes, DisplayMode{w, h, refresh, Format::R5G6B5});
 }
 
-void SetText(char (&dst)[512], const std::string& s) {
-    std::snprintf(dst, sizeof dst, "%s", s.c_str());
-}
+void SetText(char (&dst)[512], const std::string& s) { std::snprintf(dst, sizeof dst, "%s", s.c_str()); }
 
 Adapter HeadlessAdapter(const std::string& renderer) {
     Adapter a;
     SetText(a.identifier.Driver, "vaultmere-gl");
     SetText(a.identifier.Description, renderer + " (offscreen)");
-    static constexpr std::uint32_t kSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1920, 1080}};
+    static constexpr std::uint32_t kSizes[][2] = {{640, 480},  {800, 600},   {1024, 768},
+                                                  {1280, 720}, {1280, 1024}, {1920, 1080}};
     for (const auto& s : kSizes) AddBothDepths(&a.modes, s[0], s[1], 60);
     a.desktop = DisplayMode{1024, 768, 60, Format::X8R8G8B8};
     return a;
@@ -144,10 +144,10 @@ std::vector<Adapter> SdlAdapters(const std::string& renderer) {
         }
         SDL_DisplayMode desk;
         if (SDL_GetDesktopDisplayMode(d, &desk) == 0 && desk.w > 0 && desk.h > 0) {
-            a.desktop = DisplayMode{static_cast<std::uint32_t>(desk.w), static_cast<std::uint32_t>(desk.h),
-                                    static_cast<std::uint32_t>(std::max(desk.refresh_rate, 0)), FormatOfSdl(desk.format)};
-            if (a.modes.empty())
-                AddBothDepths(&a.modes, a.desktop.Width, a.desktop.Height, a.desktop.RefreshRate);
+            a.desktop =
+                DisplayMode{static_cast<std::uint32_t>(desk.w), static_cast<std::uint32_t>(desk.h),
+                            static_cast<std::uint32_t>(std::max(desk.refresh_rate, 0)), FormatOfSdl(desk.format)};
+            if (a.modes.empty()) AddBothDepths(&a.modes, a.desktop.Width, a.desktop.Height, a.desktop.RefreshRate);
         }
         out.push_back(std::move(a));
     }
@@ -312,8 +312,8 @@ Result Direct3D::CreateDevice(std::uint32_t adapter, DevType type, const Present
         return kErrNotAvailable;
     try {
         auto core = std::make_unique<detail::DeviceCore>();
-        Result r = core->Init(target, impl_->caps, impl_->probe.sampleMask,
-                              std::min(impl_->probe.maxTargetSize, 16384u), &p);
+        Result r =
+            core->Init(target, impl_->caps, impl_->probe.sampleMask, std::min(impl_->probe.maxTargetSize, 16384u), &p);
         if (Failed(r)) return r;
         out->reset(new Device(std::move(core)));
     } catch (const std::bad_alloc&) {

@@ -71,8 +71,8 @@ public:
                            bool windowed) const noexcept;
     Result CheckDeviceFormat(std::uint32_t adapter, DevType type, Format adapterFormat, std::uint32_t usage,
                              ResourceType resourceType, Format checkFormat) const noexcept;
-    Result CheckDepthStencilMatch(std::uint32_t adapter, DevType type, Format adapterFormat,
-                                  Format renderTargetFormat, Format depthStencilFormat) const noexcept;
+    Result CheckDepthStencilMatch(std::uint32_t adapter, DevType type, Format adapterFormat, Format renderTargetFormat,
+                                  Format depthStencilFormat) const noexcept;
     Result CheckDeviceMultiSampleType(std::uint32_t adapter, DevType type, Format surfaceFormat, bool windowed,
                                       MultisampleType multisample) const noexcept;
 

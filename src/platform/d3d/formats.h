@@ -40,22 +40,33 @@ constexpr std::uint32_t BytesPerPixel(Format f) {
 }
 
 constexpr bool IsTextureFormat(Format f) {
-    return f == Format::A8R8G8B8 || f == Format::X8R8G8B8 || f == Format::R5G6B5 ||
-           f == Format::A1R5G5B5 || f == Format::X1R5G5B5;
+    return f == Format::A8R8G8B8 || f == Format::X8R8G8B8 || f == Format::R5G6B5 || f == Format::A1R5G5B5 ||
+           f == Format::X1R5G5B5;
 }
 constexpr bool IsBackBufferFormat(Format f) {
-    return f == Format::A8R8G8B8 || f == Format::X8R8G8B8 || f == Format::R5G6B5 ||
-           f == Format::X1R5G5B5 || f == Format::A1R5G5B5;
+    return f == Format::A8R8G8B8 || f == Format::X8R8G8B8 || f == Format::R5G6B5 || f == Format::X1R5G5B5 ||
+           f == Format::A1R5G5B5;
 }
-constexpr bool IsDepthFormat(Format f) {
-    return f == Format::D16 || f == Format::D24X8 || f == Format::D24S8;
-}
+constexpr bool IsDepthFormat(Format f) { return f == Format::D16 || f == Format::D24X8 || f == Format::D24S8; }
 
 // Type 1 does not exist; 0 is none, 2..16 are sample counts.
 enum class MultisampleType : std::uint32_t {
     None = 0,
-    Samples2 = 2, Samples3, Samples4, Samples5, Samples6, Samples7, Samples8, Samples9,
-    Samples10, Samples11, Samples12, Samples13, Samples14, Samples15, Samples16,
+    Samples2 = 2,
+    Samples3,
+    Samples4,
+    Samples5,
+    Samples6,
+    Samples7,
+    Samples8,
+    Samples9,
+    Samples10,
+    Samples11,
+    Samples12,
+    Samples13,
+    Samples14,
+    Samples15,
+    Samples16,
 };
 
 enum class DevType : std::uint32_t { Hal = 1, Ref = 2, Sw = 3 };

@@ -69,8 +69,9 @@ std::unique_ptr<GlContext> GlContext::Create(const PresentTarget& target, std::s
         EGLConfig config = nullptr;
         EGLint count = 0;
         if (!eglChooseConfig(dpy, configAttrs, &config, 1, &count) || count < 1) config = nullptr;
-        const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        const EGLint ctxAttrs[] = {
+            EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
         EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, ctxAttrs);
         if (ctx == EGL_NO_CONTEXT) {
             *error = "EGL cannot create a 3.3 core context";
@@ -98,7 +99,8 @@ std::unique_ptr<GlContext> GlContext::Create(const PresentTarget& target, std::s
         c->window_ = target.sdlWindow;
     } else {
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
-        SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(target.x11Window)));
+        SDL_Window* w =
+            SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(target.x11Window)));
         if (!w) {
             *error = std::string("SDL cannot wrap the X11 window: ") + SDL_GetError();
             return nullptr;

@@ -16,8 +16,8 @@ struct PresentTarget {
     // Kind::SdlWindow; not owned. Must be created with SDL_WINDOW_OPENGL (SDL cannot put a GL
     // context on a window made without it). A full-screen device switches it to desktop full screen.
     SDL_Window* sdlWindow = nullptr;
-    std::uint64_t x11Window = 0;       // Kind::X11Window: the XID; the device never destroys it
-    std::uint32_t width = 640;         // Kind::Headless: the client size a zero back-buffer size takes
+    std::uint64_t x11Window = 0;  // Kind::X11Window: the XID; the device never destroys it
+    std::uint32_t width = 640;    // Kind::Headless: the client size a zero back-buffer size takes
     std::uint32_t height = 480;
 
     static PresentTarget Headless(std::uint32_t w, std::uint32_t h) {

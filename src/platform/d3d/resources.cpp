@@ -227,7 +227,8 @@ Result UnlockBuffer(DeviceCore* core, detail::BufferImpl* b) {
         std::uint32_t maxIndex = b->maxIndex;
         for (std::uint32_t i = first; i < end && std::size_t{i + 1} * isize <= b->bytes.size(); ++i) {
             std::uint32_t v = 0;
-            if (isize == 4) std::memcpy(&v, &b->bytes[std::size_t{i} * 4], 4);
+            if (isize == 4)
+                std::memcpy(&v, &b->bytes[std::size_t{i} * 4], 4);
             else {
                 std::uint16_t v16 = 0;
                 std::memcpy(&v16, &b->bytes[std::size_t{i} * 2], 2);

@@ -156,8 +156,7 @@ void VertexShader(const ShaderKey& k, std::string* s) {
                 Add(s, "    wsum += w%d;\n", i);
                 Add(s, "    pc += w%d * (uWV[%d] * p);\n    n += w%d * (uNrm[%d] * aNormal);\n", i, i, i, i);
             }
-            Add(s, "    pc += (1.0 - wsum) * (uWV[%d] * p);\n    n += (1.0 - wsum) * (uNrm[%d] * aNormal);\n",
-                bw, bw);
+            Add(s, "    pc += (1.0 - wsum) * (uWV[%d] * p);\n    n += (1.0 - wsum) * (uNrm[%d] * aNormal);\n", bw, bw);
         }
         // A zero normal (no normal in the vertex) must not become NaN.
         *s += "    n = dot(n, n) > 0.0 ? normalize(n) : vec3(0.0);\n";
@@ -224,13 +223,12 @@ void VertexShader(const ShaderKey& k, std::string* s) {
 }
 
 void FragmentShader(const ShaderKey& k, std::string* s) {
-    *s =
-        "#version 330 core\n"
-        "in vec4 vDiffuse;\nin vec4 vSpecular;\nin vec4 vTex0;\nin vec4 vTex1;\n"
-        "uniform sampler2D uTex0;\nuniform sampler2D uTex1;\nuniform vec4 uTFactor;\nuniform float uAlphaRef;\n"
-        "out vec4 fragColor;\n"
-        "void main() {\n"
-        "    vec4 cur = vDiffuse;\n";
+    *s = "#version 330 core\n"
+         "in vec4 vDiffuse;\nin vec4 vSpecular;\nin vec4 vTex0;\nin vec4 vTex1;\n"
+         "uniform sampler2D uTex0;\nuniform sampler2D uTex1;\nuniform vec4 uTFactor;\nuniform float uAlphaRef;\n"
+         "out vec4 fragColor;\n"
+         "void main() {\n"
+         "    vec4 cur = vDiffuse;\n";
     for (int st = 0; st < 2; ++st) {
         const StageKey& sk = k.stage[st];
         if (sk.colorOp == 0) break;
@@ -248,13 +246,18 @@ void FragmentShader(const ShaderKey& k, std::string* s) {
         *s += "        float a = " + alpha + ";\n";
         *s += "        cur = clamp(vec4(rgb, a), 0.0, 1.0);\n    }\n";
     }
-    if (k.specular)
-        *s += "    cur.rgb = clamp(cur.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+    if (k.specular) *s += "    cur.rgb = clamp(cur.rgb + vSpecular.rgb, 0.0, 1.0);\n";
     if (k.alphaFunc != 0) {
         *s += "    float a255 = floor(clamp(cur.a, 0.0, 1.0) * 255.0 + 0.5);\n";
-        static const char* kTest[9] = {"true",           "false",          "a255 < uAlphaRef",
-                                       "a255 == uAlphaRef", "a255 <= uAlphaRef", "a255 > uAlphaRef",
-                                       "a255 != uAlphaRef", "a255 >= uAlphaRef", "true"};
+        static const char* kTest[9] = {"true",
+                                       "false",
+                                       "a255 < uAlphaRef",
+                                       "a255 == uAlphaRef",
+                                       "a255 <= uAlphaRef",
+                                       "a255 > uAlphaRef",
+                                       "a255 != uAlphaRef",
+                                       "a255 >= uAlphaRef",
+                                       "true"};
         const int f = k.alphaFunc <= 8 ? k.alphaFunc : 8;
         *s += std::string("    if (!(") + kTest[f] + ")) discard;\n";
     }

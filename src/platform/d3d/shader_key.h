@@ -20,8 +20,8 @@ struct StageKey {
     std::uint8_t colorArg1, colorArg2;
     std::uint8_t alphaOp;
     std::uint8_t alphaArg1, alphaArg2;
-    std::uint8_t texSource;     // see above
-    std::uint8_t vertexSetSize; // floats in the vertex set (0 = set absent, reads 0)
+    std::uint8_t texSource;       // see above
+    std::uint8_t vertexSetSize;   // floats in the vertex set (0 = set absent, reads 0)
     std::uint8_t transformCount;  // 0 = no texture matrix, else 1..4
     std::uint8_t projected;
     std::uint8_t hasTexture;
@@ -29,15 +29,15 @@ struct StageKey {
 
 struct ShaderKey {
     std::uint8_t pretransformed;
-    std::uint8_t lighting;     // lit per vertex
-    std::uint8_t specular;     // SpecularEnable (only meaningful when lit)
+    std::uint8_t lighting;  // lit per vertex
+    std::uint8_t specular;  // SpecularEnable (only meaningful when lit)
     std::uint8_t hasNormal;
-    std::uint8_t hasDiffuse;   // vertex carries a diffuse colour
-    std::uint8_t hasSpecular;  // vertex carries a specular colour
+    std::uint8_t hasDiffuse;                                        // vertex carries a diffuse colour
+    std::uint8_t hasSpecular;                                       // vertex carries a specular colour
     std::uint8_t diffuseSrc, ambientSrc, specularSrc, emissiveSrc;  // MaterialSource, resolved
-    std::uint8_t blendWeights;  // VertexBlend weights in use (0..3)
-    std::uint8_t vertexWeights; // weights stored in the vertex
-    std::uint8_t alphaFunc;     // Cmp number, 0 = alpha test off
+    std::uint8_t blendWeights;                                      // VertexBlend weights in use (0..3)
+    std::uint8_t vertexWeights;                                     // weights stored in the vertex
+    std::uint8_t alphaFunc;                                         // Cmp number, 0 = alpha test off
     std::uint8_t localViewer;
     StageKey stage[2];
 

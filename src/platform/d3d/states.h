@@ -8,35 +8,35 @@
 namespace vm::d3d {
 
 enum class RenderState : std::uint32_t {
-    ZEnable,             // ZBuffer value; default ZBuffer::True
-    FillMode,            // Fill; default Solid
-    ShadeMode,           // accepted; always Gouraud
-    ZWriteEnable,        // bool; default true
-    AlphaTestEnable,     // bool; default false
-    SrcBlend,            // Blend; default One
-    DestBlend,           // Blend; default Zero
-    CullMode,            // Cull; default CCW
-    ZFunc,               // Cmp; default LessEqual
-    AlphaRef,            // 0..255; default 0
-    AlphaFunc,           // Cmp; default Always
-    DitherEnable,        // accepted, no effect (8-bit targets need none)
-    AlphaBlendEnable,    // bool; default false
-    FogEnable,           // accepted, fog is not drawn
-    SpecularEnable,      // bool; default false
-    TextureFactor,       // 0xAARRGGBB; default 0xFFFFFFFF
-    Lighting,            // bool; default true
-    Ambient,             // 0xAARRGGBB; default 0
-    ColorVertex,         // bool; default true
-    LocalViewer,         // bool; default true
-    NormalizeNormals,    // accepted; normals are always renormalised
-    DiffuseMaterialSource,   // MaterialSource; default Color1
-    SpecularMaterialSource,  // MaterialSource; default Color2
-    AmbientMaterialSource,   // MaterialSource; default Material
-    EmissiveMaterialSource,  // MaterialSource; default Material
-    VertexBlend,         // VertexBlend; default Disable
+    ZEnable,                   // ZBuffer value; default ZBuffer::True
+    FillMode,                  // Fill; default Solid
+    ShadeMode,                 // accepted; always Gouraud
+    ZWriteEnable,              // bool; default true
+    AlphaTestEnable,           // bool; default false
+    SrcBlend,                  // Blend; default One
+    DestBlend,                 // Blend; default Zero
+    CullMode,                  // Cull; default CCW
+    ZFunc,                     // Cmp; default LessEqual
+    AlphaRef,                  // 0..255; default 0
+    AlphaFunc,                 // Cmp; default Always
+    DitherEnable,              // accepted, no effect (8-bit targets need none)
+    AlphaBlendEnable,          // bool; default false
+    FogEnable,                 // accepted, fog is not drawn
+    SpecularEnable,            // bool; default false
+    TextureFactor,             // 0xAARRGGBB; default 0xFFFFFFFF
+    Lighting,                  // bool; default true
+    Ambient,                   // 0xAARRGGBB; default 0
+    ColorVertex,               // bool; default true
+    LocalViewer,               // bool; default true
+    NormalizeNormals,          // accepted; normals are always renormalised
+    DiffuseMaterialSource,     // MaterialSource; default Color1
+    SpecularMaterialSource,    // MaterialSource; default Color2
+    AmbientMaterialSource,     // MaterialSource; default Material
+    EmissiveMaterialSource,    // MaterialSource; default Material
+    VertexBlend,               // VertexBlend; default Disable
     SoftwareVertexProcessing,  // bool; accepted, same pipeline either way
-    BlendOp,             // BlendOp; default Add
-    Clipping,            // accepted; always clipped
+    BlendOp,                   // BlendOp; default Add
+    Clipping,                  // accepted; always clipped
     Count
 };
 
@@ -46,11 +46,27 @@ enum class Fill : std::uint32_t { Point = 1, Wireframe = 2, Solid = 3 };
 // whose vertices run counter-clockwise on screen.
 enum class Cull : std::uint32_t { None = 1, CW = 2, CCW = 3 };
 enum class Cmp : std::uint32_t {
-    Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, NotEqual = 6, GreaterEqual = 7, Always = 8
+    Never = 1,
+    Less = 2,
+    Equal = 3,
+    LessEqual = 4,
+    Greater = 5,
+    NotEqual = 6,
+    GreaterEqual = 7,
+    Always = 8
 };
 enum class Blend : std::uint32_t {
-    Zero = 1, One = 2, SrcColor = 3, InvSrcColor = 4, SrcAlpha = 5, InvSrcAlpha = 6,
-    DestAlpha = 7, InvDestAlpha = 8, DestColor = 9, InvDestColor = 10, SrcAlphaSat = 11
+    Zero = 1,
+    One = 2,
+    SrcColor = 3,
+    InvSrcColor = 4,
+    SrcAlpha = 5,
+    InvSrcAlpha = 6,
+    DestAlpha = 7,
+    InvDestAlpha = 8,
+    DestColor = 9,
+    InvDestColor = 10,
+    SrcAlphaSat = 11
 };
 enum class BlendOp : std::uint32_t { Add = 1, Subtract = 2, RevSubtract = 3, Min = 4, Max = 5 };
 enum class MaterialSource : std::uint32_t { Material = 0, Color1 = 1, Color2 = 2 };
@@ -58,19 +74,19 @@ enum class MaterialSource : std::uint32_t { Material = 0, Color1 = 1, Color2 = 2
 enum class VertexBlend : std::uint32_t { Disable = 0, Weights1 = 1, Weights2 = 2, Weights3 = 3 };
 
 enum class TextureStageState : std::uint32_t {
-    ColorOp,        // TextureOp; stage 0 default Modulate, others Disable
-    ColorArg1,      // TextureArg; default Texture
-    ColorArg2,      // TextureArg; default Current (Diffuse on stage 0 reads the same)
-    AlphaOp,        // TextureOp; stage 0 default SelectArg1, others Disable
-    AlphaArg1,      // TextureArg; default Texture
-    AlphaArg2,      // TextureArg; default Current
-    TexCoordIndex,  // low 16 bits: vertex texture set; high bits: texcoord:: generation; default = stage
-    AddressU,       // TextureAddress; default Wrap
-    AddressV,       // TextureAddress; default Wrap
-    BorderColor,    // 0xAARRGGBB; default 0 (transparent black)
-    MagFilter,      // TextureFilter; default Point
-    MinFilter,      // TextureFilter; default Point
-    MipFilter,      // TextureFilter; default None: only level 0 is sampled
+    ColorOp,                // TextureOp; stage 0 default Modulate, others Disable
+    ColorArg1,              // TextureArg; default Texture
+    ColorArg2,              // TextureArg; default Current (Diffuse on stage 0 reads the same)
+    AlphaOp,                // TextureOp; stage 0 default SelectArg1, others Disable
+    AlphaArg1,              // TextureArg; default Texture
+    AlphaArg2,              // TextureArg; default Current
+    TexCoordIndex,          // low 16 bits: vertex texture set; high bits: texcoord:: generation; default = stage
+    AddressU,               // TextureAddress; default Wrap
+    AddressV,               // TextureAddress; default Wrap
+    BorderColor,            // 0xAARRGGBB; default 0 (transparent black)
+    MagFilter,              // TextureFilter; default Point
+    MinFilter,              // TextureFilter; default Point
+    MipFilter,              // TextureFilter; default None: only level 0 is sampled
     TextureTransformFlags,  // TextureTransform; default Disable
     Count
 };
@@ -142,12 +158,15 @@ enum class TransformState : std::uint32_t {
     World2 = 258,
     World3 = 259,
 };
-constexpr TransformState WorldMatrix(std::uint32_t index) {
-    return static_cast<TransformState>(256 + index);
-}
+constexpr TransformState WorldMatrix(std::uint32_t index) { return static_cast<TransformState>(256 + index); }
 
 enum class PrimitiveType : std::uint32_t {
-    PointList = 1, LineList = 2, LineStrip = 3, TriangleList = 4, TriangleStrip = 5, TriangleFan = 6
+    PointList = 1,
+    LineList = 2,
+    LineStrip = 3,
+    TriangleList = 4,
+    TriangleStrip = 5,
+    TriangleFan = 6
 };
 
 // Clear flags (bit set).

@@ -7,8 +7,7 @@ namespace vm::d3d {
 VertexLayout LayoutOf(std::uint32_t vertexFormat) {
     VertexLayout l;
     constexpr std::uint32_t kKnownBits = fvf::kPositionMask | fvf::kNormal | fvf::kPSize | fvf::kDiffuse |
-                                         fvf::kSpecular | fvf::kTexCountMask | fvf::kLastBetaUByte4 |
-                                         0xFFFF0000u;
+                                         fvf::kSpecular | fvf::kTexCountMask | fvf::kLastBetaUByte4 | 0xFFFF0000u;
     if ((vertexFormat & ~kKnownBits) != 0) return l;
     const std::uint32_t pos = vertexFormat & fvf::kPositionMask;
     if (pos == 0) return l;

@@ -48,8 +48,7 @@ Result decodeBmp(const std::uint8_t* data, std::size_t size, Image& out) noexcep
 Result decodeImage(const void* data, std::size_t size, Image& out) noexcept {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     // JPEG and BMP have signatures; TGA has none and is recognised by a consistent header.
-    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        return decodeJpeg(bytes, size, out);
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return decodeJpeg(bytes, size, out);
     if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return decodeBmp(bytes, size, out);
     return decodeTga(bytes, size, out);
 }

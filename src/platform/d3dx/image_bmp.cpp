@@ -75,8 +75,9 @@ Result readBmp(const std::uint8_t* data, std::size_t size, Image& out) noexcept 
         return kErrInvalidData;
     }
     if (in.bad()) return kErrInvalidData;
-    if (infoSize >= 40) in.seek(infoStart + infoSize + ((infoSize == 40 && compression == kBiBitfields) ? 12 : 0) +
-                                ((infoSize == 40 && compression == kBiAlphaBitfields) ? 16 : 0));
+    if (infoSize >= 40)
+        in.seek(infoStart + infoSize + ((infoSize == 40 && compression == kBiBitfields) ? 12 : 0) +
+                ((infoSize == 40 && compression == kBiAlphaBitfields) ? 16 : 0));
 
     const bool topDown = height < 0;
     if (topDown) height = -height;

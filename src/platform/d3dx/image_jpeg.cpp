@@ -5,8 +5,8 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "platform/d3dx/image_readers.h"
 
@@ -84,8 +84,8 @@ Result readJpeg(const std::uint8_t* data, std::size_t size, Image& out) noexcept
     out.format = PixelFormat::X8R8G8B8;
     JSAMPARRAY row = nullptr;
     if (cmyk) {
-        row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                         cinfo.output_width * 4, 1);
+        row =
+            (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
     }
     while (cinfo.output_scanline < cinfo.output_height) {
         std::uint32_t* dst = out.pixels.data() + std::size_t{cinfo.output_scanline} * out.width;

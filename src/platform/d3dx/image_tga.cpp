@@ -19,20 +19,16 @@ std::uint32_t expand5(std::uint32_t v) noexcept { return (v << 3) | (v >> 2); }
 // One stored pixel of `bits` bits at p as 0xAARRGGBB.
 std::uint32_t readColor(const std::uint8_t* p, unsigned bits, bool alpha16) noexcept {
     switch (bits) {
-        case 8:
-            return 0xFF000000u | (std::uint32_t{p[0]} * 0x010101u);
+        case 8: return 0xFF000000u | (std::uint32_t{p[0]} * 0x010101u);
         case 15:
         case 16: {
             const std::uint32_t w = static_cast<std::uint32_t>(p[0] | (p[1] << 8));
             const std::uint32_t a = (!alpha16 || (w & 0x8000u)) ? 0xFFu : 0u;
-            return (a << 24) | (expand5((w >> 10) & 31) << 16) | (expand5((w >> 5) & 31) << 8) |
-                   expand5(w & 31);
+            return (a << 24) | (expand5((w >> 10) & 31) << 16) | (expand5((w >> 5) & 31) << 8) | expand5(w & 31);
         }
-        case 24:
-            return 0xFF000000u | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+        case 24: return 0xFF000000u | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
         default:  // 32
-            return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) |
-                   p[0];
+            return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
     }
 }
 
@@ -58,11 +54,10 @@ Result readTga(const std::uint8_t* data, std::size_t size, Image& out) noexcept 
     const bool mapped = kind == 1;
     if (kind < 1 || kind > 3 || (imageType > 3 && imageType < 9) || imageType > 11) return kErrInvalidData;
     if (mapped != (mapType == 1)) return kErrInvalidData;
-    if (kind == 2 && pixelBits != 15 && pixelBits != 16 && pixelBits != 24 && pixelBits != 32)
-        return kErrInvalidData;
+    if (kind == 2 && pixelBits != 15 && pixelBits != 16 && pixelBits != 24 && pixelBits != 32) return kErrInvalidData;
     if (kind == 3 && pixelBits != 8) return kErrInvalidData;
-    if (mapped && (pixelBits != 8 || mapLength == 0 ||
-                   (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)))
+    if (mapped &&
+        (pixelBits != 8 || mapLength == 0 || (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)))
         return kErrInvalidData;
     const unsigned alphaBits = descriptor & 0x0F;
 

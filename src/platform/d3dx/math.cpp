@@ -6,9 +6,7 @@ namespace vm::d3dx {
 
 Vector3 add(const Vector3& a, const Vector3& b) noexcept { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-Vector3 subtract(const Vector3& a, const Vector3& b) noexcept {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+Vector3 subtract(const Vector3& a, const Vector3& b) noexcept { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 Vector3 scale(const Vector3& v, float s) noexcept { return {v.x * s, v.y * s, v.z * s}; }
 
@@ -30,16 +28,14 @@ Vector3 lerp(const Vector3& a, const Vector3& b, float s) noexcept {
     return {a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s};
 }
 
-Vector3 hermite(const Vector3& p1, const Vector3& t1, const Vector3& p2, const Vector3& t2,
-                float s) noexcept {
+Vector3 hermite(const Vector3& p1, const Vector3& t1, const Vector3& p2, const Vector3& t2, float s) noexcept {
     const float s2 = s * s;
     const float s3 = s2 * s;
     const float h1 = 2 * s3 - 3 * s2 + 1;
     const float h2 = s3 - 2 * s2 + s;
     const float h3 = -2 * s3 + 3 * s2;
     const float h4 = s3 - s2;
-    return {h1 * p1.x + h2 * t1.x + h3 * p2.x + h4 * t2.x,
-            h1 * p1.y + h2 * t1.y + h3 * p2.y + h4 * t2.y,
+    return {h1 * p1.x + h2 * t1.x + h3 * p2.x + h4 * t2.x, h1 * p1.y + h2 * t1.y + h3 * p2.y + h4 * t2.y,
             h1 * p1.z + h2 * t1.z + h3 * p2.z + h4 * t2.z};
 }
 
@@ -60,8 +56,7 @@ Vector3 transformCoord(const Vector3& v, const Matrix& m) noexcept {
 
 Vector3 transformNormal(const Vector3& v, const Matrix& m) noexcept {
     const auto& a = m.m;
-    return {v.x * a[0][0] + v.y * a[1][0] + v.z * a[2][0],
-            v.x * a[0][1] + v.y * a[1][1] + v.z * a[2][1],
+    return {v.x * a[0][0] + v.y * a[1][0] + v.z * a[2][0], v.x * a[0][1] + v.y * a[1][1] + v.z * a[2][1],
             v.x * a[0][2] + v.y * a[1][2] + v.z * a[2][2]};
 }
 
@@ -71,8 +66,7 @@ Matrix multiply(const Matrix& a, const Matrix& b) noexcept {
     Matrix r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                        a.m[i][3] * b.m[3][j];
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
     return r;
 }
 

@@ -29,8 +29,7 @@ Vector3 normalize(const Vector3& v) noexcept;
 // a + (b - a) × s
 Vector3 lerp(const Vector3& a, const Vector3& b, float s) noexcept;
 // Cubic Hermite curve from p1 (tangent t1) at s = 0 to p2 (tangent t2) at s = 1.
-Vector3 hermite(const Vector3& p1, const Vector3& t1, const Vector3& p2, const Vector3& t2,
-                float s) noexcept;
+Vector3 hermite(const Vector3& p1, const Vector3& t1, const Vector3& p2, const Vector3& t2, float s) noexcept;
 
 // (x, y, z, 1) × M, all four components.
 Vector4 transform(const Vector3& v, const Matrix& m) noexcept;

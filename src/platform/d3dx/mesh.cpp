@@ -12,8 +12,8 @@ constexpr std::uint32_t kMaxFaces = 1u << 28;
 constexpr std::uint32_t kMaxVertices = 1u << 28;
 }  // namespace
 
-Result Mesh::Create(std::uint32_t faceCount, std::uint32_t vertexCount, std::uint32_t options,
-                    std::uint32_t format, std::unique_ptr<Mesh>& out, d3d::Device* device) noexcept {
+Result Mesh::Create(std::uint32_t faceCount, std::uint32_t vertexCount, std::uint32_t options, std::uint32_t format,
+                    std::unique_ptr<Mesh>& out, d3d::Device* device) noexcept {
     out.reset();
     VertexLayout layout;
     if (faceCount == 0 || vertexCount == 0 || faceCount > kMaxFaces || vertexCount > kMaxVertices ||
@@ -94,8 +94,8 @@ Result Mesh::SetAttributeTable(const AttributeRange* table, std::uint32_t count)
     if (count != 0 && table == nullptr) return kErrInvalidCall;
     for (std::uint32_t i = 0; i < count; ++i) {
         const AttributeRange& r = table[i];
-        if (r.faceStart > faceCount_ || r.faceCount > faceCount_ - r.faceStart ||
-            r.vertexStart > vertexCount_ || r.vertexCount > vertexCount_ - r.vertexStart)
+        if (r.faceStart > faceCount_ || r.faceCount > faceCount_ - r.faceStart || r.vertexStart > vertexCount_ ||
+            r.vertexCount > vertexCount_ - r.vertexStart)
             return kErrInvalidCall;
     }
     try {

@@ -39,9 +39,9 @@ inline constexpr std::uint32_t kDynamic = 0x880;
 inline constexpr std::uint32_t kSoftwareProcessing = 0x18000;
 
 // Optimisation flags.
-inline constexpr std::uint32_t kOptCompact = 0x01000000;    // drop vertices no face uses
-inline constexpr std::uint32_t kOptAttrSort = 0x02000000;   // faces grouped by attribute, table built
-inline constexpr std::uint32_t kOptVertexCache = 0x04000000;  // faces reordered for the post-transform cache
+inline constexpr std::uint32_t kOptCompact = 0x01000000;       // drop vertices no face uses
+inline constexpr std::uint32_t kOptAttrSort = 0x02000000;      // faces grouped by attribute, table built
+inline constexpr std::uint32_t kOptVertexCache = 0x04000000;   // faces reordered for the post-transform cache
 inline constexpr std::uint32_t kOptStripReorder = 0x08000000;  // treated as kOptVertexCache
 inline constexpr std::uint32_t kOptIgnoreVerts = 0x10000000;   // reorder faces only, vertices stay
 }  // namespace meshopt
@@ -67,8 +67,8 @@ public:
     // Triangle list of primitiveCount faces whose indices (16- or 32-bit, from `indices`) refer to
     // vertices minVertex .. minVertex + vertexCount - 1 of `vertices`.
     virtual Result drawIndexedTriangles(std::uint32_t format, const void* vertices, std::size_t stride,
-                                        std::uint32_t minVertex, std::uint32_t vertexCount,
-                                        const void* indices, bool indices32, std::uint32_t primitiveCount) = 0;
+                                        std::uint32_t minVertex, std::uint32_t vertexCount, const void* indices,
+                                        bool indices32, std::uint32_t primitiveCount) = 0;
 };
 
 namespace detail {
@@ -124,8 +124,8 @@ public:
                            std::uint32_t* faceRemap, std::vector<std::uint32_t>* vertexRemap) noexcept;
     // The same on a copy made with `options`; this mesh is untouched.
     Result Optimize(std::uint32_t flags, std::uint32_t options, const std::uint32_t* adjacencyIn,
-                    std::uint32_t* adjacencyOut, std::uint32_t* faceRemap,
-                    std::vector<std::uint32_t>* vertexRemap, std::unique_ptr<Mesh>& out) const noexcept;
+                    std::uint32_t* adjacencyOut, std::uint32_t* faceRemap, std::vector<std::uint32_t>* vertexRemap,
+                    std::unique_ptr<Mesh>& out) const noexcept;
 
     // A copy with other options and vertex format: elements both formats have are copied (the first
     // min(n, m) blend weights and texture sets, texture coordinates cut or zero-padded), new elements

@@ -16,8 +16,7 @@ namespace vm::d3dx {
 namespace {
 
 // Reorders each run of equal attributes in `faces` (new -> old) for the vertex cache.
-void cacheOrderRuns(const Mesh& mesh, const std::vector<std::uint32_t>& attributes,
-                    std::vector<std::uint32_t>& faces) {
+void cacheOrderRuns(const Mesh& mesh, const std::vector<std::uint32_t>& attributes, std::vector<std::uint32_t>& faces) {
     const auto faceCount = static_cast<std::uint32_t>(faces.size());
     std::vector<std::uint32_t> localOf(mesh.GetNumVertices(), kNoNeighbour);
     std::vector<std::uint32_t> local, touched;
@@ -36,8 +35,7 @@ void cacheOrderRuns(const Mesh& mesh, const std::vector<std::uint32_t>& attribut
                 }
                 local.push_back(localOf[v]);
             }
-        const std::vector<std::uint32_t> order =
-            orderForVertexCache(local, static_cast<std::uint32_t>(touched.size()));
+        const std::vector<std::uint32_t> order = orderForVertexCache(local, static_cast<std::uint32_t>(touched.size()));
         const std::vector<std::uint32_t> run(faces.begin() + start, faces.begin() + end);
         for (std::size_t i = 0; i < order.size(); ++i) faces[start + i] = run[order[i]];
         for (std::uint32_t v : touched) localOf[v] = kNoNeighbour;
@@ -100,7 +98,8 @@ Result Mesh::OptimizeInplace(std::uint32_t flags, const std::uint32_t* adjacency
         for (std::uint32_t i = 0; i < faceCount_; ++i) {
             newFaceOf[faces[i]] = i;
             newAttributes[i] = attributes_[faces[i]];
-            for (std::uint32_t k = 0; k < 3; ++k) newIndices[3 * std::size_t{i} + k] = newOf[index(3 * std::size_t{faces[i]} + k)];
+            for (std::uint32_t k = 0; k < 3; ++k)
+                newIndices[3 * std::size_t{i} + k] = newOf[index(3 * std::size_t{faces[i]} + k)];
         }
         std::vector<std::uint32_t> newAdjacency;
         if (adjacencyOut != nullptr) {

@@ -5,12 +5,8 @@ namespace vm::d3dx {
 namespace {
 
 // 8-bit channel to n bits with rounding, and back with bit replication so that 0 and max survive.
-constexpr std::uint32_t narrow(std::uint32_t v, std::uint32_t maxOut) noexcept {
-    return (v * maxOut + 127) / 255;
-}
-constexpr std::uint32_t widen(std::uint32_t v, std::uint32_t maxIn) noexcept {
-    return (v * 255 + maxIn / 2) / maxIn;
-}
+constexpr std::uint32_t narrow(std::uint32_t v, std::uint32_t maxOut) noexcept { return (v * maxOut + 127) / 255; }
+constexpr std::uint32_t widen(std::uint32_t v, std::uint32_t maxIn) noexcept { return (v * 255 + maxIn / 2) / maxIn; }
 
 void put16(std::uint8_t* out, std::uint32_t v) noexcept {
     out[0] = static_cast<std::uint8_t>(v);
@@ -26,14 +22,11 @@ void put32(std::uint8_t* out, std::uint32_t v) noexcept {
 std::size_t bytesPerPixel(PixelFormat f) noexcept {
     switch (f) {
         case PixelFormat::A8R8G8B8:
-        case PixelFormat::X8R8G8B8:
-            return 4;
+        case PixelFormat::X8R8G8B8: return 4;
         case PixelFormat::R5G6B5:
         case PixelFormat::X1R5G5B5:
-        case PixelFormat::A1R5G5B5:
-            return 2;
-        default:
-            return 0;
+        case PixelFormat::A1R5G5B5: return 2;
+        default: return 0;
     }
 }
 
@@ -43,24 +36,16 @@ void convertPixels(const std::uint32_t* argb, std::size_t count, PixelFormat f, 
         const std::uint32_t p = argb[i];
         const std::uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
         switch (f) {
-            case PixelFormat::A8R8G8B8:
-                put32(out, p);
-                break;
-            case PixelFormat::X8R8G8B8:
-                put32(out, p | 0xFF000000u);
-                break;
-            case PixelFormat::R5G6B5:
-                put16(out, (narrow(r, 31) << 11) | (narrow(g, 63) << 5) | narrow(b, 31));
-                break;
+            case PixelFormat::A8R8G8B8: put32(out, p); break;
+            case PixelFormat::X8R8G8B8: put32(out, p | 0xFF000000u); break;
+            case PixelFormat::R5G6B5: put16(out, (narrow(r, 31) << 11) | (narrow(g, 63) << 5) | narrow(b, 31)); break;
             case PixelFormat::X1R5G5B5:
                 put16(out, 0x8000u | (narrow(r, 31) << 10) | (narrow(g, 31) << 5) | narrow(b, 31));
                 break;
             case PixelFormat::A1R5G5B5:
-                put16(out, (a >= 128 ? 0x8000u : 0u) | (narrow(r, 31) << 10) | (narrow(g, 31) << 5) |
-                               narrow(b, 31));
+                put16(out, (a >= 128 ? 0x8000u : 0u) | (narrow(r, 31) << 10) | (narrow(g, 31) << 5) | narrow(b, 31));
                 break;
-            default:
-                return;
+            default: return;
         }
     }
 }
@@ -84,8 +69,7 @@ std::uint32_t pixelToArgb(const std::uint8_t* in, PixelFormat f) noexcept {
             const std::uint32_t a = (f == PixelFormat::X1R5G5B5 || (w16 & 0x8000u)) ? 255 : 0;
             return argb(a, widen((w16 >> 10) & 31, 31), widen((w16 >> 5) & 31, 31), widen(w16 & 31, 31));
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

@@ -88,7 +88,8 @@ std::vector<std::uint32_t> faceBones(const std::vector<std::vector<Influence>>& 
                 it->weight += in.weight;
         }
     if (sum.size() > kMaxBlendMatrices) {
-        std::stable_sort(sum.begin(), sum.end(), [](const Influence& a, const Influence& b) { return a.weight > b.weight; });
+        std::stable_sort(sum.begin(), sum.end(),
+                         [](const Influence& a, const Influence& b) { return a.weight > b.weight; });
         sum.resize(kMaxBlendMatrices);
     }
     std::vector<std::uint32_t> bones;
@@ -203,8 +204,8 @@ Result SkinMesh::ConvertToBlendedMesh(std::uint32_t options, const std::uint32_t
         const std::uint32_t newVertexCount = static_cast<std::uint32_t>(vertexRemap.size());
         std::uint32_t newOptions = options;
         if (newVertexCount > 65536) newOptions |= meshopt::k32Bit;  // duplicated vertices outgrew 16-bit indices
-        const std::uint32_t format = (base.GetFVF() & ~(fvf::kPositionMask | fvf::kLastBetaUByte4)) |
-                                     positionWithWeights(k - 1);
+        const std::uint32_t format =
+            (base.GetFVF() & ~(fvf::kPositionMask | fvf::kLastBetaUByte4)) | positionWithWeights(k - 1);
         std::unique_ptr<Mesh> mesh;
         Result r = Mesh::Create(faceCount, newVertexCount, newOptions, format, mesh, base.GetDevice());
         if (r < 0) return r;

@@ -78,7 +78,8 @@ public:
     // Builds the vertex-blended copy (options for the new mesh, e.g. meshopt::kManaged). adjacencyIn
     // (3 per base face, may be null) is carried to out.adjacency. The base mesh is not changed.
     // A face touched by more than kMaxBlendMatrices bones keeps its strongest ones, renormalised.
-    Result ConvertToBlendedMesh(std::uint32_t options, const std::uint32_t* adjacencyIn, BlendedMesh& out) const noexcept;
+    Result ConvertToBlendedMesh(std::uint32_t options, const std::uint32_t* adjacencyIn,
+                                BlendedMesh& out) const noexcept;
 
 private:
     SkinMesh() = default;

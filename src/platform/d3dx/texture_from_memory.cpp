@@ -33,8 +33,8 @@ Result CreateTextureFromFileInMemoryEx(d3d::Device* device, const void* data, st
     std::uint32_t maxSide = std::min(caps.MaxTextureWidth, caps.MaxTextureHeight);
     if (maxSide == 0) maxSide = std::max(caps.MaxTextureWidth, caps.MaxTextureHeight);
     TextureImage image;
-    Result r = prepareTextureImage(data, size, makeTextureRequest(width, height, mipLevels, format, colorKey, maxSide),
-                                   image);
+    Result r =
+        prepareTextureImage(data, size, makeTextureRequest(width, height, mipLevels, format, colorKey, maxSide), image);
     if (r < 0) return r;
     std::unique_ptr<d3d::Texture> texture;
     r = device->CreateTexture(image.levels[0].width, image.levels[0].height,

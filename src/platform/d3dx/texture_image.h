@@ -15,9 +15,9 @@ namespace vm::d3dx {
 
 // Zero-initialised means "as the file says": its size, its format, the full mip chain.
 struct TextureRequest {
-    std::uint32_t width = 0;      // 0: the image's width
-    std::uint32_t height = 0;     // 0: the image's height
-    std::uint32_t mipLevels = 0;  // 0: the full chain down to 1 × 1; more than that is cut to it
+    std::uint32_t width = 0;                    // 0: the image's width
+    std::uint32_t height = 0;                   // 0: the image's height
+    std::uint32_t mipLevels = 0;                // 0: the full chain down to 1 × 1; more than that is cut to it
     PixelFormat format = PixelFormat::Unknown;  // Unknown: the image's own (A8R8G8B8 or X8R8G8B8)
     // 0xAARRGGBB that becomes transparent black; 0 disables the key.
     std::uint32_t colorKey = 0;

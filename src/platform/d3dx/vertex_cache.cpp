@@ -16,7 +16,7 @@ constexpr float kValencePower = 0.5f;
 
 struct VertexState {
     int cachePosition = -1;
-    std::uint32_t remaining = 0;  // triangles not yet emitted
+    std::uint32_t remaining = 0;      // triangles not yet emitted
     std::uint32_t firstTriangle = 0;  // into the per-vertex triangle lists
     std::uint32_t triangleCount = 0;
     float score = 0;

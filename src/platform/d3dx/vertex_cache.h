@@ -10,8 +10,7 @@
 namespace vm::d3dx {
 
 // indices: 3 per triangle, each < vertexCount. Returns the triangle order (new -> old).
-std::vector<std::uint32_t> orderForVertexCache(const std::vector<std::uint32_t>& indices,
-                                               std::uint32_t vertexCount);
+std::vector<std::uint32_t> orderForVertexCache(const std::vector<std::uint32_t>& indices, std::uint32_t vertexCount);
 
 // Average number of vertex transforms per triangle through a FIFO cache of `cacheSize` entries, the
 // measure the ordering improves (3.0 = no reuse, 0.5 = the best a regular grid allows).

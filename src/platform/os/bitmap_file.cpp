@@ -17,7 +17,7 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 constexpr std::size_t kFileHeaderBytes = 14;
-constexpr std::size_t kCoreHeaderBytes = 12;   // the old OS/2 header: palette entries of 3 bytes
+constexpr std::size_t kCoreHeaderBytes = 12;  // the old OS/2 header: palette entries of 3 bytes
 constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::uint32_t kBitFields = 3;
 

@@ -8,9 +8,9 @@
 namespace vm::os {
 
 struct EmbeddedResource {
-    const char* type;             // "MediaData", "CustomData", "SOUND", "BITMAP", "ICON" ...
-    int id;                       // numeric resource id
-    const unsigned char* begin;   // bytes live as long as the process
+    const char* type;            // "MediaData", "CustomData", "SOUND", "BITMAP", "ICON" ...
+    int id;                      // numeric resource id
+    const unsigned char* begin;  // bytes live as long as the process
     const unsigned char* end;
 };
 

@@ -23,8 +23,8 @@ public:
         return true;
     }
     std::uint32_t timeMs() override {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
         return static_cast<std::uint32_t>(ms.count());
     }
     bool counterFrequency(std::int64_t& ticksPerSecond) override {
@@ -32,9 +32,9 @@ public:
         return true;
     }
     bool counter(std::int64_t& ticks) override {
-        ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
-                    .count();
+        ticks =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         return true;
     }
     void sleepMs(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -52,8 +52,8 @@ inline constexpr std::uint32_t MirroringDriver = 8;
 }  // namespace displayflag
 
 struct DisplaySettings {
-    std::int32_t x = 0, y = 0;            // position relative to the primary display
-    std::int32_t width = 0, height = 0;   // pixels
+    std::int32_t x = 0, y = 0;           // position relative to the primary display
+    std::int32_t width = 0, height = 0;  // pixels
 };
 
 struct LibraryHandle {
@@ -89,7 +89,7 @@ public:
     virtual bool waitEvents(std::uint32_t timeoutMs) = 0;
 
     // --- time ---
-    virtual std::uint32_t timeMs() = 0;                       // milliseconds, wraps after 49.7 days
+    virtual std::uint32_t timeMs() = 0;  // milliseconds, wraps after 49.7 days
     virtual bool counterFrequency(std::int64_t& ticksPerSecond) = 0;
     virtual bool counter(std::int64_t& ticks) = 0;
     virtual void sleepMs(std::uint32_t ms) = 0;

@@ -14,7 +14,7 @@ namespace vm::os {
 struct RegKey::State {
     RegHive hive = RegHive::CurrentUser;
     RegAccess access = RegAccess::Read;
-    RegistryDocument::Key key;  // the values as read at open, plus this handle's own sets
+    RegistryDocument::Key key;                              // the values as read at open, plus this handle's own sets
     std::vector<std::pair<std::string, RegValue>> pending;  // sets not yet persisted, one per name
 };
 
@@ -22,7 +22,7 @@ namespace {
 
 struct Backend {
     bool chosen = false;
-    std::string path;               // empty: CurrentUser in memory
+    std::string path;  // empty: CurrentUser in memory
     RegistryDocument memoryUser;
     RegistryDocument machine;
 };
@@ -60,14 +60,12 @@ int commit(const std::string& keyPath, const std::vector<std::pair<std::string, 
     RegistryFileLock lock(b.path);
     RegistryDocument doc;
     switch (readRegistryFile(b.path, doc)) {
-    case RegFileState::Missing:
-    case RegFileState::Loaded:
-        break;
-    case RegFileState::Corrupt:
-        if (setAsideCorruptRegistryFile(b.path) != 0) return kRegIoError;
-        break;
-    case RegFileState::Unreadable:
-        return kRegIoError;  // replacing what we cannot read could destroy it
+        case RegFileState::Missing:
+        case RegFileState::Loaded: break;
+        case RegFileState::Corrupt:
+            if (setAsideCorruptRegistryFile(b.path) != 0) return kRegIoError;
+            break;
+        case RegFileState::Unreadable: return kRegIoError;  // replacing what we cannot read could destroy it
     }
     apply(doc, keyPath, values);
     if (replaceRegistryFile(b.path, doc.serialize()) != 0) return kRegIoError;

@@ -36,11 +36,11 @@ inline constexpr std::uint32_t Close = 0x0010;
 inline constexpr std::uint32_t Quit = 0x0012;
 inline constexpr std::uint32_t ActivateApp = 0x001C;  // wParam 0: the application lost activation
 inline constexpr std::uint32_t SetCursor = 0x0020;
-inline constexpr std::uint32_t KeyDown = 0x0100;      // wParam: key code
-inline constexpr std::uint32_t Char = 0x0102;         // made by translateMessage from KeyDown
-inline constexpr std::uint32_t SysCommand = 0x0112;   // wParam: one of syscmd::
-inline constexpr std::uint32_t Timer = 0x0113;        // wParam: timer id
-inline constexpr std::uint32_t MouseMove = 0x0200;    // lParam: x in the low 16 bits, y in the next 16
+inline constexpr std::uint32_t KeyDown = 0x0100;     // wParam: key code
+inline constexpr std::uint32_t Char = 0x0102;        // made by translateMessage from KeyDown
+inline constexpr std::uint32_t SysCommand = 0x0112;  // wParam: one of syscmd::
+inline constexpr std::uint32_t Timer = 0x0113;       // wParam: timer id
+inline constexpr std::uint32_t MouseMove = 0x0200;   // lParam: x in the low 16 bits, y in the next 16
 inline constexpr std::uint32_t LButtonDown = 0x0201;
 inline constexpr std::uint32_t RButtonDown = 0x0204;
 inline constexpr std::uint32_t MButtonDown = 0x0207;
@@ -88,9 +88,9 @@ struct WindowDesc {
     std::string title;
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;
-    Rect rect;                                 // client area in desktop coordinates (primary at 0, 0)
-    WindowHandle owner = WindowHandle::None;   // destroyed with its owner
-    ForeignWindowId foreign = 0;               // nonzero: draw into this existing X11 window instead
+    Rect rect;                                // client area in desktop coordinates (primary at 0, 0)
+    WindowHandle owner = WindowHandle::None;  // destroyed with its owner
+    ForeignWindowId foreign = 0;              // nonzero: draw into this existing X11 window instead
 };
 
 }  // namespace vm::os

@@ -157,8 +157,7 @@ int paintBitmap(WindowHandle window, std::span<const std::uint8_t> bitmap, int x
     return platform().paintBitmap(window, file, x, y);
 }
 
-std::intptr_t sendMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                          std::intptr_t lParam) {
+std::intptr_t sendMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     WindowRecord* record = find(window);
     if (!record) return 0;
     return record->proc(window, message, wParam, lParam);
@@ -202,17 +201,14 @@ std::intptr_t dispatchMessage(const Message& message) {
 
 std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
     switch (message) {
-    case msg::Close:
-        destroyWindow(window);
-        return 0;
-    case msg::SysCommand:
-        if (wParam == syscmd::Close) postMessage(window, msg::Close, 0, 0);
-        return 0;
-    case msg::SetCursor:
-        platform().setCursorVisible(true);  // the class cursor, the system arrow
-        return 1;
-    default:
-        return 0;
+        case msg::Close: destroyWindow(window); return 0;
+        case msg::SysCommand:
+            if (wParam == syscmd::Close) postMessage(window, msg::Close, 0, 0);
+            return 0;
+        case msg::SetCursor:
+            platform().setCursorVisible(true);  // the class cursor, the system arrow
+            return 1;
+        default: return 0;
     }
 }
 

@@ -40,8 +40,7 @@ NativeWindow nativeWindow(WindowHandle window);
 int paintBitmap(WindowHandle window, std::span<const std::uint8_t> bitmap, int x, int y);
 
 // Calls the window's procedure at once; 0 for unknown windows.
-std::intptr_t sendMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                          std::intptr_t lParam);
+std::intptr_t sendMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 // Queues a message for the window (None: a thread message). False for a window that does not exist.
 bool postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 void postQuitMessage(int exitCode);
@@ -58,8 +57,7 @@ std::intptr_t dispatchMessage(const Message& message);
 
 // The platform's default handling: Close destroys the window, SysCommand Close posts Close,
 // SetCursor shows the class cursor, everything else returns 0.
-std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                            std::intptr_t lParam);
+std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
 // Starts or restarts timer id on the window; Timer messages every intervalMs. False for unknown windows.
 bool setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t intervalMs);

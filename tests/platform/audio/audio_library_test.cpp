@@ -119,11 +119,13 @@ TEST(AudioLibrary, LoopWrapsFromLastSampleToFirstWithoutAGap) {
         heard.insert(heard.end(), part.begin(), part.end());
     }
     ASSERT_GT(heard.size(), 3u * once.size());
-    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_FLOAT_EQ(heard[i], once[i % once.size()]) << "frame " << i / 2;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], once[i % once.size()]) << "frame " << i / 2;
     EXPECT_TRUE(lib.channelIsActive(h));
     // The step across each seam is no larger than the steps of the wave itself.
     double maxStep = 0;
-    for (std::size_t i = 2; i < once.size(); ++i) maxStep = std::max(maxStep, std::abs(static_cast<double>(once[i] - once[i - 2])));
+    for (std::size_t i = 2; i < once.size(); ++i)
+        maxStep = std::max(maxStep, std::abs(static_cast<double>(once[i] - once[i - 2])));
     EXPECT_LE(std::abs(static_cast<double>(heard[once.size()] - heard[once.size() - 2])), maxStep);
 }
 
@@ -199,7 +201,8 @@ TEST(AudioLibrary, StreamsAndHandles) {
 
 TEST(AudioLibrary, DamagedOrEmptyLoopsNeverHangAndNeverSilenceTheOthers) {
     std::vector<std::uint8_t> damaged = sineOgg(44100);
-    for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 200; ++i) damaged[i] = static_cast<std::uint8_t>(i * 57);
+    for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 200; ++i)
+        damaged[i] = static_cast<std::uint8_t>(i * 57);
     const std::vector<std::uint8_t> empty = organ::encodeOggVorbis(organ::Stereo{}, 0.5f);
     const std::vector<std::uint8_t> good = sineOgg(44100);
     Rig rig;

@@ -99,8 +99,8 @@ void DeviceFixture::TearDown() {
 void DeviceFixture::MakeDevice(std::uint32_t w, std::uint32_t h, Format depth, MultisampleType ms) {
     owned.reset();
     PresentParameters pp = Params(w, h, depth, ms);
-    ASSERT_EQ(d3d->CreateDevice(0, DevType::Hal, PresentTarget::Headless(w, h), create::kHardwareVertexProcessing,
-                                &pp, &owned),
+    ASSERT_EQ(d3d->CreateDevice(0, DevType::Hal, PresentTarget::Headless(w, h), create::kHardwareVertexProcessing, &pp,
+                                &owned),
               kOk);
     ASSERT_TRUE(owned);
     dev = owned.get();
@@ -118,8 +118,8 @@ std::uint32_t DeviceFixture::Pixel(std::uint32_t x, std::uint32_t y) {
     return img.At(x, y);
 }
 
-void DeviceFixture::DrawQuad(float x0, float y0, float x1, float y1, Color color, float z, float u0, float v0,
-                             float u1, float v1) {
+void DeviceFixture::DrawQuad(float x0, float y0, float x1, float y1, Color color, float z, float u0, float v0, float u1,
+                             float v1) {
     const ScreenVertex v[4] = {{x0, y1, z, 1, color, u0, v1},
                                {x0, y0, z, 1, color, u0, v0},
                                {x1, y1, z, 1, color, u1, v1},

@@ -78,7 +78,7 @@ struct DeviceFixture : ::testing::Test {
 
 // Channel-wise comparison with a tolerance in 8-bit steps.
 ::testing::AssertionResult ColorNear(std::uint32_t actual, std::uint32_t expected, int tolerance = 2);
-std::uint32_t Rgb(int r, int g, int b);  // opaque
+std::uint32_t Rgb(int r, int g, int b);         // opaque
 std::uint32_t Rgbf(float r, float g, float b);  // opaque, from 0..1, rounded
 
 }  // namespace vm::d3d::test

@@ -55,9 +55,9 @@ TEST(ForeignWindow, PresentsIntoWindowsOf24And32BitVisualsAndFollowsResizes) {
             PresentParameters pp;
             pp.Windowed = true;
             std::unique_ptr<Device> dev;
-            ASSERT_EQ(d3d->CreateDevice(0, DevType::Hal, PresentTarget::X11(w), create::kHardwareVertexProcessing, &pp,
-                                        &dev),
-                      kOk);
+            ASSERT_EQ(
+                d3d->CreateDevice(0, DevType::Hal, PresentTarget::X11(w), create::kHardwareVertexProcessing, &pp, &dev),
+                kOk);
             EXPECT_EQ(pp.BackBufferWidth, 64u);
             EXPECT_EQ(pp.BackBufferHeight, 48u);
             ASSERT_EQ(dev->Clear(0, nullptr, clear::kTarget, 0xFF3366CC, 1.0f, 0), kOk);

@@ -19,7 +19,8 @@ struct Lighting : DeviceFixture {
     }
     // Quad spanning x, y in [-1, 1] at z = 10, facing the camera (normal toward -z).
     void DrawQuad3D() {
-        const PosNormal v[4] = {{-1, -1, 10, 0, 0, -1}, {-1, 1, 10, 0, 0, -1}, {1, -1, 10, 0, 0, -1}, {1, 1, 10, 0, 0, -1}};
+        const PosNormal v[4] = {
+            {-1, -1, 10, 0, 0, -1}, {-1, 1, 10, 0, 0, -1}, {1, -1, 10, 0, 0, -1}, {1, 1, 10, 0, 0, -1}};
         ASSERT_EQ(dev->SetVertexShader(kPosNormal), kOk);
         ASSERT_EQ(dev->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(PosNormal)), kOk);
     }
@@ -84,8 +85,8 @@ TEST_F(Lighting, DirectionalLightIsNormalisedAndIgnoresRange) {
         l.Type = LightType::Directional;
         l.Diffuse = {0.8f, 0.8f, 0.8f, 1};
         l.Direction = c.direction;
-        l.Range = 0;            // ignored for directional lights
-        l.Attenuation0 = 10;    // ignored too
+        l.Range = 0;          // ignored for directional lights
+        l.Attenuation0 = 10;  // ignored too
         ASSERT_EQ(dev->SetLight(3, l), kOk);
         ASSERT_EQ(dev->LightEnable(3, true), kOk);
         ASSERT_EQ(dev->SetMaterial(White()), kOk);

@@ -13,8 +13,10 @@ struct Object : ::testing::Test {
     }
     static ObjectOptions TwoDisplays() {
         ObjectOptions o;
-        FakeDisplay a{"left", {{1024, 768, 60, Format::X8R8G8B8}, {1024, 768, 60, Format::R5G6B5}, {320, 240, 60, Format::X8R8G8B8}},
-                      {1024, 768, 60, Format::X8R8G8B8}};
+        FakeDisplay a{
+            "left",
+            {{1024, 768, 60, Format::X8R8G8B8}, {1024, 768, 60, Format::R5G6B5}, {320, 240, 60, Format::X8R8G8B8}},
+            {1024, 768, 60, Format::X8R8G8B8}};
         FakeDisplay b{"right", {{800, 600, 75, Format::X8R8G8B8}}, {800, 600, 75, Format::R8G8B8}};
         o.displays = {a, b};
         return o;
@@ -86,19 +88,41 @@ TEST_F(Object, FormatChecks) {
     const Case cases[] = {
         {"type_x8", d->CheckDeviceType(0, DevType::Hal, Format::X8R8G8B8, Format::X8R8G8B8, false), kOk},
         {"type_565", d->CheckDeviceType(0, DevType::Hal, Format::R5G6B5, Format::R5G6B5, false), kOk},
-        {"type_24bit_display", d->CheckDeviceType(0, DevType::Hal, Format::R8G8B8, Format::R8G8B8, false), kErrNotAvailable},
+        {"type_24bit_display", d->CheckDeviceType(0, DevType::Hal, Format::R8G8B8, Format::R8G8B8, false),
+         kErrNotAvailable},
         {"type_ref", d->CheckDeviceType(0, DevType::Ref, Format::X8R8G8B8, Format::X8R8G8B8, false), kErrNotAvailable},
-        {"depth_d16", d->CheckDeviceFormat(0, DevType::Hal, Format::X8R8G8B8, usage::kDepthStencil, ResourceType::Surface, Format::D16), kOk},
-        {"depth_d24x8", d->CheckDeviceFormat(0, DevType::Hal, Format::R5G6B5, usage::kDepthStencil, ResourceType::Surface, Format::D24X8), kOk},
-        {"depth_d24s8", d->CheckDeviceFormat(0, DevType::Hal, Format::X8R8G8B8, usage::kDepthStencil, ResourceType::Surface, Format::D24S8), kOk},
-        {"texture_a1r5g5b5", d->CheckDeviceFormat(0, DevType::Hal, Format::X8R8G8B8, 0, ResourceType::Texture, Format::A1R5G5B5), kOk},
-        {"target_texture_a8", d->CheckDeviceFormat(0, DevType::Hal, Format::X8R8G8B8, usage::kRenderTarget, ResourceType::Texture, Format::A8R8G8B8), kOk},
-        {"texture_depth_format", d->CheckDeviceFormat(0, DevType::Hal, Format::X8R8G8B8, 0, ResourceType::Texture, Format::D16), kErrNotAvailable},
+        {"depth_d16",
+         d->CheckDeviceFormat(0, DevType::Hal, Format::X8R8G8B8, usage::kDepthStencil, ResourceType::Surface,
+                              Format::D16),
+         kOk},
+        {"depth_d24x8",
+         d->CheckDeviceFormat(0, DevType::Hal, Format::R5G6B5, usage::kDepthStencil, ResourceType::Surface,
+                              Format::D24X8),
+         kOk},
+        {"depth_d24s8",
+         d->CheckDeviceFormat(0, DevType::Hal, Format::X8R8G8B8, usage::kDepthStencil, ResourceType::Surface,
+                              Format::D24S8),
+         kOk},
+        {"texture_a1r5g5b5",
+         d->CheckDeviceFormat(0, DevType::Hal, Format::X8R8G8B8, 0, ResourceType::Texture, Format::A1R5G5B5), kOk},
+        {"target_texture_a8",
+         d->CheckDeviceFormat(0, DevType::Hal, Format::X8R8G8B8, usage::kRenderTarget, ResourceType::Texture,
+                              Format::A8R8G8B8),
+         kOk},
+        {"texture_depth_format",
+         d->CheckDeviceFormat(0, DevType::Hal, Format::X8R8G8B8, 0, ResourceType::Texture, Format::D16),
+         kErrNotAvailable},
         {"match", d->CheckDepthStencilMatch(0, DevType::Hal, Format::R5G6B5, Format::R5G6B5, Format::D24S8), kOk},
-        {"ms_none", d->CheckDeviceMultiSampleType(0, DevType::Hal, Format::X8R8G8B8, false, MultisampleType::None), kOk},
-        {"ms_type_1_never", d->CheckDeviceMultiSampleType(0, DevType::Hal, Format::X8R8G8B8, false, static_cast<MultisampleType>(1)), kErrNotAvailable},
-        {"ms_type_17", d->CheckDeviceMultiSampleType(0, DevType::Hal, Format::X8R8G8B8, false, static_cast<MultisampleType>(17)), kErrNotAvailable},
-        {"bad_adapter", d->CheckDeviceType(3, DevType::Hal, Format::X8R8G8B8, Format::X8R8G8B8, false), kErrInvalidCall},
+        {"ms_none", d->CheckDeviceMultiSampleType(0, DevType::Hal, Format::X8R8G8B8, false, MultisampleType::None),
+         kOk},
+        {"ms_type_1_never",
+         d->CheckDeviceMultiSampleType(0, DevType::Hal, Format::X8R8G8B8, false, static_cast<MultisampleType>(1)),
+         kErrNotAvailable},
+        {"ms_type_17",
+         d->CheckDeviceMultiSampleType(0, DevType::Hal, Format::X8R8G8B8, false, static_cast<MultisampleType>(17)),
+         kErrNotAvailable},
+        {"bad_adapter", d->CheckDeviceType(3, DevType::Hal, Format::X8R8G8B8, Format::X8R8G8B8, false),
+         kErrInvalidCall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,8 +144,8 @@ TEST_F(Object, MultisampleMaskLimitsWhatIsOffered) {
     // A type the object does not offer fails at creation, as a driver would refuse it.
     PresentParameters pp = DeviceFixture::Params(32, 32, Format::D16, MultisampleType::Samples3);
     std::unique_ptr<Device> dev;
-    EXPECT_EQ(onlyTwo->CreateDevice(0, DevType::Hal, PresentTarget::Headless(32, 32),
-                                    create::kSoftwareVertexProcessing, &pp, &dev),
+    EXPECT_EQ(onlyTwo->CreateDevice(0, DevType::Hal, PresentTarget::Headless(32, 32), create::kSoftwareVertexProcessing,
+                                    &pp, &dev),
               kErrNotAvailable);
     EXPECT_EQ(dev, nullptr);
 }
@@ -162,10 +186,12 @@ TEST_F(Object, DeviceCreationFillsDefaultsAndTakesEitherVertexProcessing) {
     bad.EnableAutoDepthStencil = true;
     bad.AutoDepthStencilFormat = Format::A8R8G8B8;
     std::unique_ptr<Device> dev;
-    EXPECT_EQ(d->CreateDevice(0, DevType::Hal, PresentTarget::Headless(64, 64), create::kHardwareVertexProcessing, &bad, &dev),
+    EXPECT_EQ(d->CreateDevice(0, DevType::Hal, PresentTarget::Headless(64, 64), create::kHardwareVertexProcessing, &bad,
+                              &dev),
               kErrInvalidCall);
-    EXPECT_EQ(d->CreateDevice(0, DevType::Hal, PresentTarget::Sdl(nullptr), create::kHardwareVertexProcessing, &bad, &dev),
-              kErrNotAvailable);
+    EXPECT_EQ(
+        d->CreateDevice(0, DevType::Hal, PresentTarget::Sdl(nullptr), create::kHardwareVertexProcessing, &bad, &dev),
+        kErrNotAvailable);
 }
 
 }  // namespace

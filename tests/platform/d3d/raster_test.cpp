@@ -43,8 +43,8 @@ TEST_F(Raster, CullingFollowsScreenWinding) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(dev->Clear(0, nullptr, clear::kTarget | clear::kZBuffer, 0xFF000000, 1.0f, 0), kOk);
         ASSERT_EQ(dev->SetRenderState(RenderState::CullMode, c.cull), kOk);
-        Triangle(true, -2.5f, 0xFFFF0000);   // left half of the screen
-        Triangle(false, 2.5f, 0xFF00FF00);   // right half
+        Triangle(true, -2.5f, 0xFFFF0000);  // left half of the screen
+        Triangle(false, 2.5f, 0xFF00FF00);  // right half
         const Image img = Target();
         // Near each triangle's right-angle corner (pixels 9.6 and 41.6, 38.4), well inside it.
         EXPECT_EQ(img.At(12, 36), c.cwVisible ? 0xFFFF0000u : 0xFF000000u);

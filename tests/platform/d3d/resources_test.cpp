@@ -19,8 +19,10 @@ TEST_F(Resources, LockRangesAreChecked) {
         Result expected;
     };
     const Case cases[] = {
-        {"whole", 0, 0, kOk},          {"tail", 60, 40, kOk},
-        {"past_end", 60, 41, kErrInvalidCall}, {"offset_past_end", 101, 0, kErrInvalidCall},
+        {"whole", 0, 0, kOk},
+        {"tail", 60, 40, kOk},
+        {"past_end", 60, 41, kErrInvalidCall},
+        {"offset_past_end", 101, 0, kErrInvalidCall},
         {"wrapping_size", 8, 0xFFFFFFFCu, kErrInvalidCall},
     };
     for (const Case& c : cases) {
@@ -86,8 +88,10 @@ TEST_F(Resources, IndexedDrawChecksIndicesAgainstTheVertexBuffer) {
     ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(ScreenVertex), 0, 0x144, Pool::Managed, &vb), kOk);
     void* p = nullptr;
     ASSERT_EQ(vb->Lock(0, 0, &p, 0), kOk);
-    const ScreenVertex quad[4] = {{0, 64, 0.5f, 1, 0xFFFF0000, 0, 0}, {0, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
-                                  {64, 64, 0.5f, 1, 0xFFFF0000, 0, 0}, {64, 0, 0.5f, 1, 0xFFFF0000, 0, 0}};
+    const ScreenVertex quad[4] = {{0, 64, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                  {0, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                  {64, 64, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                  {64, 0, 0.5f, 1, 0xFFFF0000, 0, 0}};
     std::memcpy(p, quad, sizeof quad);
     ASSERT_EQ(vb->Unlock(), kOk);
     std::unique_ptr<IndexBuffer> ib;

@@ -35,9 +35,9 @@ TEST(SdlWindow, FocusLossMakesAFullScreenDeviceLostUntilReset) {
         pp.BackBufferHeight = 48;
         pp.Windowed = false;
         std::unique_ptr<Device> dev;
-        ASSERT_EQ(d3d->CreateDevice(0, DevType::Hal, PresentTarget::Sdl(w), create::kHardwareVertexProcessing, &pp,
-                                    &dev),
-                  kOk);
+        ASSERT_EQ(
+            d3d->CreateDevice(0, DevType::Hal, PresentTarget::Sdl(w), create::kHardwareVertexProcessing, &pp, &dev),
+            kOk);
         ASSERT_EQ(dev->Clear(0, nullptr, clear::kTarget, 0xFF00FF00, 1.0f, 0), kOk);
         ASSERT_EQ(dev->Present(), kOk);
         Image img;

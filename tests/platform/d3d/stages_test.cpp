@@ -67,12 +67,22 @@ TEST_F(Stages, BlendFactorPairs) {
     };
     auto sat = [](float f) { return f > 1 ? 1.0f : f; };
     const Case cases[] = {
-        {"srcalpha_invsrcalpha", Blend::SrcAlpha, Blend::InvSrcAlpha,
+        {"srcalpha_invsrcalpha",
+         Blend::SrcAlpha,
+         Blend::InvSrcAlpha,
          {s[0] * a + b[0] * (1 - a), s[1] * a + b[1] * (1 - a), s[2] * a + b[2] * (1 - a)}},
-        {"srcalpha_one_additive", Blend::SrcAlpha, Blend::One, {sat(s[0] * a + b[0]), sat(s[1] * a + b[1]), sat(s[2] * a + b[2])}},
-        {"zero_invsrccolor_darkening", Blend::Zero, Blend::InvSrcColor,
+        {"srcalpha_one_additive",
+         Blend::SrcAlpha,
+         Blend::One,
+         {sat(s[0] * a + b[0]), sat(s[1] * a + b[1]), sat(s[2] * a + b[2])}},
+        {"zero_invsrccolor_darkening",
+         Blend::Zero,
+         Blend::InvSrcColor,
          {b[0] * (1 - s[0]), b[1] * (1 - s[1]), b[2] * (1 - s[2])}},
-        {"srccolor_one_glow", Blend::SrcColor, Blend::One, {sat(s[0] * s[0] + b[0]), sat(s[1] * s[1] + b[1]), sat(s[2] * s[2] + b[2])}},
+        {"srccolor_one_glow",
+         Blend::SrcColor,
+         Blend::One,
+         {sat(s[0] * s[0] + b[0]), sat(s[1] * s[1] + b[1]), sat(s[2] * s[2] + b[2])}},
         {"one_zero_replace", Blend::One, Blend::Zero, {s[0], s[1], s[2]}},
     };
     const Color src = (0x80u << 24) | (Rgbf(s[0], s[1], s[2]) & 0xFFFFFF);
@@ -144,8 +154,10 @@ TEST_F(Stages, LitMaterialAlphaBlendsThroughSelectArg2) {
     ASSERT_EQ(dev->SetRenderState(RenderState::AlphaBlendEnable, true), kOk);
     ASSERT_EQ(dev->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha), kOk);
     ASSERT_EQ(dev->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha), kOk);
-    const LitVertex v[4] = {{-1, -1, 10, 0, 0, -1, 0, 0, 0}, {-1, 1, 10, 0, 0, -1, 0, 0, 0},
-                            {1, -1, 10, 0, 0, -1, 0, 0, 0}, {1, 1, 10, 0, 0, -1, 0, 0, 0}};
+    const LitVertex v[4] = {{-1, -1, 10, 0, 0, -1, 0, 0, 0},
+                            {-1, 1, 10, 0, 0, -1, 0, 0, 0},
+                            {1, -1, 10, 0, 0, -1, 0, 0, 0},
+                            {1, 1, 10, 0, 0, -1, 0, 0, 0}};
     // Format without vertex colour, so the material (not ColorVertex) feeds the diffuse part.
     struct PNT {
         float x, y, z, nx, ny, nz, u, v;
@@ -182,15 +194,18 @@ TEST_F(Stages, CameraSpaceTexGenWithBorder) {
         float x, y, z;
         Color c;
     };
-    const XyzColor v[4] = {{-2, -2, 10, 0xFFFFFFFF}, {-2, 2, 10, 0xFFFFFFFF}, {2, -2, 10, 0xFFFFFFFF}, {2, 2, 10, 0xFFFFFFFF}};
+    const XyzColor v[4] = {
+        {-2, -2, 10, 0xFFFFFFFF}, {-2, 2, 10, 0xFFFFFFFF}, {2, -2, 10, 0xFFFFFFFF}, {2, 2, 10, 0xFFFFFFFF}};
     struct Case {
         const char* name;
         Color border;
         std::uint32_t x, y, expected;
     };
     const Case cases[] = {
-        {"top_left_texel", 0, 24, 24, 0xFFFF0000},  {"top_right_texel", 0, 40, 24, 0xFF00FF00},
-        {"bottom_left_texel", 0, 24, 40, 0xFF0000FF}, {"bottom_right_texel", 0, 40, 40, 0xFFFFFFFF},
+        {"top_left_texel", 0, 24, 24, 0xFFFF0000},
+        {"top_right_texel", 0, 40, 24, 0xFF00FF00},
+        {"bottom_left_texel", 0, 24, 40, 0xFF0000FF},
+        {"bottom_right_texel", 0, 40, 40, 0xFFFFFFFF},
         {"outside_default_border_is_black", 0, 4, 32, 0xFF000000},
         {"outside_given_border", 0xFF808080, 4, 32, 0xFF808080},
     };
@@ -248,8 +263,10 @@ TEST_F(Stages, TextureFormatsReadBackAsArgb) {
         ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, c.format, Pool::Managed, &t), kOk);
         LockedRect lr;
         ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), kOk);
-        if (BytesPerPixel(c.format) == 4) *static_cast<std::uint32_t*>(lr.Bits) = c.texel;
-        else *static_cast<std::uint16_t*>(lr.Bits) = static_cast<std::uint16_t>(c.texel);
+        if (BytesPerPixel(c.format) == 4)
+            *static_cast<std::uint32_t*>(lr.Bits) = c.texel;
+        else
+            *static_cast<std::uint16_t*>(lr.Bits) = static_cast<std::uint16_t>(c.texel);
         ASSERT_EQ(t->UnlockRect(0), kOk);
         ASSERT_EQ(dev->SetTexture(0, t.get()), kOk);
         // Alpha through to the blend: a texel with alpha 0 would leave the black background.

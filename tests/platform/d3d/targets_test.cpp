@@ -118,8 +118,10 @@ TEST_F(Targets, LossResetAndManagedResourcesSurvive) {
     ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(ScreenVertex), usage::kWriteOnly, 0x144, Pool::Managed, &vb), kOk);
     void* p = nullptr;
     ASSERT_EQ(vb->Lock(0, 0, &p, 0), kOk);
-    const ScreenVertex quad[4] = {{0, 64, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                                  {64, 64, 0.5f, 1, 0xFFFFFFFF, 1, 1}, {64, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0}};
+    const ScreenVertex quad[4] = {{0, 64, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                                  {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                  {64, 64, 0.5f, 1, 0xFFFFFFFF, 1, 1},
+                                  {64, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0}};
     std::memcpy(p, quad, sizeof quad);
     ASSERT_EQ(vb->Unlock(), kOk);
     ASSERT_EQ(dev->SetRenderState(RenderState::Lighting, false), kOk);

@@ -108,9 +108,9 @@ TEST_F(OnDevice, EmptyRenderTargetTexture) {
     make();
     if (!dev) return;
     std::unique_ptr<d3d::Texture> tex;
-    ASSERT_EQ(CreateTexture(dev.get(), 64, 32, 1, d3d::usage::kRenderTarget, d3d::Format::Unknown, d3d::Pool::Default,
-                            &tex),
-              kOk);
+    ASSERT_EQ(
+        CreateTexture(dev.get(), 64, 32, 1, d3d::usage::kRenderTarget, d3d::Format::Unknown, d3d::Pool::Default, &tex),
+        kOk);
     d3d::SurfaceDesc desc;
     ASSERT_EQ(tex->GetLevelDesc(0, &desc), kOk);
     EXPECT_EQ(desc.Width, 64u);

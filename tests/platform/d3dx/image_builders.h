@@ -36,8 +36,7 @@ inline Bytes tgaHeader(unsigned imageType, unsigned w, unsigned h, unsigned bits
 inline void tgaPixel32(Bytes& b, std::uint32_t argb) { put32(b, argb); }
 
 // BMP with a 40-byte info header (bitfields get the three masks after it).
-inline Bytes bmpFile(int w, int h, unsigned bits, std::uint32_t compression, const Bytes& extra,
-                     const Bytes& pixels) {
+inline Bytes bmpFile(int w, int h, unsigned bits, std::uint32_t compression, const Bytes& extra, const Bytes& pixels) {
     Bytes b{'B', 'M'};
     const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(extra.size());
     put32(b, offset + static_cast<std::uint32_t>(pixels.size()));

@@ -27,7 +27,7 @@ Bytes tga32(unsigned descriptor) {
 // Same picture, run-length coded top-down with all three packet shapes: raw 2, run 1, raw 1.
 Bytes tga32Rle() {
     Bytes b = testing::tgaHeader(10, 2, 2, 32, 0x28);  // top-down, 8 alpha bits
-    b.push_back(0x01);  // raw packet of 2
+    b.push_back(0x01);                                 // raw packet of 2
     put32(b, kTL);
     put32(b, kTR);
     b.push_back(0x80);  // run of 1
@@ -89,46 +89,84 @@ TEST(ImageDecode, ReadsEachFormatAndOrientation) {
     const std::vector<Case> cases = {
         {"tga 32 bottom-up", tga32(0x08), 2, 2, {kTL, kTR, kBL, kBR}, PixelFormat::A8R8G8B8},
         {"tga 32 top-down", tga32(0x28), 2, 2, {kTL, kTR, kBL, kBR}, PixelFormat::A8R8G8B8},
-        {"tga 32 right-to-left", [] {
+        {"tga 32 right-to-left",
+         [] {
              Bytes b = testing::tgaHeader(2, 2, 1, 32, 0x38);
              put32(b, kTL);
              put32(b, kTR);
              return b;
-         }(), 2, 1, {kTR, kTL}, PixelFormat::A8R8G8B8},
+         }(),
+         2,
+         1,
+         {kTR, kTL},
+         PixelFormat::A8R8G8B8},
         {"tga rle crossing packets", tga32Rle(), 2, 2, {kTL, kTR, kBL, kBR}, PixelFormat::A8R8G8B8},
-        {"tga rle run across rows", [] {
+        {"tga rle run across rows",
+         [] {
              Bytes b = testing::tgaHeader(10, 2, 2, 32, 0x28);
              b.push_back(0x82);  // run of 3 spans row 0 and half of row 1
              put32(b, kTL);
              b.push_back(0x00);
              put32(b, kBR);
              return b;
-         }(), 2, 2, {kTL, kTL, kTL, kBR}, PixelFormat::A8R8G8B8},
-        {"tga 24", [] {
+         }(),
+         2,
+         2,
+         {kTL, kTL, kTL, kBR},
+         PixelFormat::A8R8G8B8},
+        {"tga 24",
+         [] {
              Bytes b = testing::tgaHeader(2, 1, 1, 24, 0x20);
              b.insert(b.end(), {0x30, 0x20, 0x10});
              return b;
-         }(), 1, 1, {0xFF102030u}, PixelFormat::X8R8G8B8},
-        {"tga 16 with alpha bit", [] {
+         }(),
+         1,
+         1,
+         {0xFF102030u},
+         PixelFormat::X8R8G8B8},
+        {"tga 16 with alpha bit",
+         [] {
              Bytes b = testing::tgaHeader(2, 2, 1, 16, 0x21);
              put16(b, 0x7C00);  // red, alpha bit clear
              put16(b, 0x83E0);  // green, opaque
              return b;
-         }(), 2, 1, {0x00FF0000u, 0xFF00FF00u}, PixelFormat::A8R8G8B8},
-        {"tga grey rle", [] {
+         }(),
+         2,
+         1,
+         {0x00FF0000u, 0xFF00FF00u},
+         PixelFormat::A8R8G8B8},
+        {"tga grey rle",
+         [] {
              Bytes b = testing::tgaHeader(11, 2, 1, 8, 0x20);
              b.insert(b.end(), {0x81, 0x40});
              return b;
-         }(), 2, 1, {0xFF404040u, 0xFF404040u}, PixelFormat::X8R8G8B8},
-        {"tga colour mapped", [] {
+         }(),
+         2,
+         1,
+         {0xFF404040u, 0xFF404040u},
+         PixelFormat::X8R8G8B8},
+        {"tga colour mapped",
+         [] {
              Bytes b = testing::tgaHeader(1, 2, 1, 8, 0x20, 1, 2, 24);
              b.insert(b.end(), {0xFF, 0, 0, 0, 0, 0xFF});  // map: blue, red (B, G, R)
              b.insert(b.end(), {1, 0});
              return b;
-         }(), 2, 1, {0xFFFF0000u, 0xFF0000FFu}, PixelFormat::X8R8G8B8},
-        {"bmp 24 padded bottom-up", bmp24(), 3, 2, {kTL, kTR, 0xFFFFFFFFu, kBL, 0xFF102030u, 0xFF405060u},
+         }(),
+         2,
+         1,
+         {0xFFFF0000u, 0xFF0000FFu},
          PixelFormat::X8R8G8B8},
-        {"bmp 8 palette top-down", bmp8(), 2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFF0000u},
+        {"bmp 24 padded bottom-up",
+         bmp24(),
+         3,
+         2,
+         {kTL, kTR, 0xFFFFFFFFu, kBL, 0xFF102030u, 0xFF405060u},
+         PixelFormat::X8R8G8B8},
+        {"bmp 8 palette top-down",
+         bmp8(),
+         2,
+         2,
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFF0000u},
          PixelFormat::X8R8G8B8},
         {"bmp 32 alpha mask", bmp32Alpha(), 2, 1, {kBR, kTL}, PixelFormat::A8R8G8B8},
     };
@@ -171,7 +209,7 @@ TEST(ImageDecode, EveryTruncationFailsCleanly) {
     std::vector<std::uint32_t> px(24 * 24, 0xFF336699u);
     px[5] = 0xFFFFFFFFu;
     const std::vector<std::pair<std::string, Bytes>> files = {
-        {"tga", tga32(0x08)}, {"tga rle", tga32Rle()}, {"bmp 24", bmp24()},
+        {"tga", tga32(0x08)}, {"tga rle", tga32Rle()},  {"bmp 24", bmp24()},
         {"bmp 8", bmp8()},    {"bmp 32", bmp32Alpha()}, {"jpeg", testing::encodeJpeg(px, 24, 24)},
     };
     for (const auto& [name, file] : files) {
@@ -193,8 +231,8 @@ TEST(ImageDecode, EveryTruncationFailsCleanly) {
 // success always has as many pixels as its size says (the sanitizer build catches stray reads).
 TEST(ImageDecode, CorruptedFilesFailCleanly) {
     std::vector<std::uint32_t> px(16 * 16, 0xFF804020u);
-    const std::vector<Bytes> files = {tga32(0x08), tga32Rle(), bmp24(), bmp8(), bmp32Alpha(),
-                                      testing::encodeJpeg(px, 16, 16, 80, true)};
+    const std::vector<Bytes> files = {tga32(0x08), tga32Rle(),   bmp24(),
+                                      bmp8(),      bmp32Alpha(), testing::encodeJpeg(px, 16, 16, 80, true)};
     std::mt19937 rng(12345);
     for (std::size_t fi = 0; fi < files.size(); ++fi) {
         for (int round = 0; round < 300; ++round) {
@@ -220,17 +258,20 @@ TEST(ImageDecode, RejectsForgedHeaders) {
     };
     std::vector<Case> cases = {
         {"empty", {}},
-        {"random text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!', '!'}},
+        {"random text",
+         Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!', '!'}},
         {"tga zero width", testing::tgaHeader(2, 0, 5, 32, 0)},
         {"tga bad bits", testing::tgaHeader(2, 1, 1, 13, 0)},
         {"tga huge size, no pixels", testing::tgaHeader(2, 65535, 65535, 32, 0)},
         {"tga large size, no pixels (must not allocate)", testing::tgaHeader(10, 4000, 4000, 32, 0)},
-        {"tga map index past the map", [] {
+        {"tga map index past the map",
+         [] {
              Bytes b = testing::tgaHeader(1, 1, 1, 8, 0x20, 1, 1, 24);
              b.insert(b.end(), {0, 0, 0, 7});
              return b;
          }()},
-        {"bmp index past the palette", [] {
+        {"bmp index past the palette",
+         [] {
              Bytes b = bmp8();
              b.back() = 0;
              b[b.size() - 8] = 9;  // first pixel uses colour 9 of 3
@@ -238,7 +279,8 @@ TEST(ImageDecode, RejectsForgedHeaders) {
          }()},
         {"bmp rle", testing::bmpFile(1, 1, 8, 1, Bytes(4 * 256, 0), Bytes{0, 0, 0, 0})},
         {"bmp height INT_MIN", testing::bmpFile(1, static_cast<int>(0x80000000u), 24, 0, {}, Bytes(4, 0))},
-        {"bmp pixel offset past end", [] {
+        {"bmp pixel offset past end",
+         [] {
              Bytes b = bmp24();
              b[10] = 0xF0, b[11] = 0xFF, b[12] = 0xFF, b[13] = 0x7F;
              return b;

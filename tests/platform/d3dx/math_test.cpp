@@ -69,8 +69,8 @@ TEST(Math, ProductAppliesLeftFactorFirst) {
 }
 
 TEST(Math, InverseUndoesAndRejectsSingular) {
-    const Matrix m = multiply(multiply(rotationAxis({1, 2, 3}, 0.7f), scaling(2, 3, 0.5f)),
-                              translation(1200, -40, 2500));
+    const Matrix m =
+        multiply(multiply(rotationAxis({1, 2, 3}, 0.7f), scaling(2, 3, 0.5f)), translation(1200, -40, 2500));
     Matrix inv;
     float det = 0;
     ASSERT_TRUE(inverse(m, &inv, &det));

@@ -31,7 +31,7 @@ inline std::unique_ptr<Mesh> makeMesh(const std::vector<d3d::Vector3>& positions
     std::uint32_t* ab = nullptr;
     EXPECT_EQ(mesh->LockVertexBuffer(0, &vb), kOk);
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        const float v[8] = {positions[i].x, positions[i].y, positions[i].z, static_cast<float>(i), 0, 0,
+        const float v[8] = {positions[i].x,        positions[i].y,        positions[i].z, static_cast<float>(i), 0, 0,
                             static_cast<float>(i), -static_cast<float>(i)};
         std::memcpy(static_cast<std::uint8_t*>(vb) + 32 * i, v, 32);
     }

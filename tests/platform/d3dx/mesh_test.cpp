@@ -121,14 +121,14 @@ TEST(Mesh, CreateRejectsWhatItCannotHold) {
 TEST(Mesh, AdjacencyPairsSharedEdgesAndMergesEqualPositions) {
     // Two triangles of a square sharing the diagonal, the second with its own copies of the shared
     // corners (as a seam in texture coordinates makes them), and a third far away.
-    const std::vector<d3d::Vector3> p = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1},
-                                         {5, 5, 5}, {6, 5, 5}, {5, 6, 5}};
+    const std::vector<d3d::Vector3> p = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {0, 0, 1},
+                                         {1, 0, 1}, {5, 5, 5}, {6, 5, 5}, {5, 6, 5}};
     auto mesh = makeMesh(p, {{0, 1, 2, 0}, {3, 4, 5, 0}, {6, 7, 8, 0}});
     std::vector<std::uint32_t> adj(9);
     ASSERT_EQ(mesh->GenerateAdjacency(0.0f, adj.data()), kOk);
     // Face 0 edge (1,2) is the diagonal; face 1 edge (3,4) = (2,1) reversed.
     EXPECT_EQ(adj, (std::vector<std::uint32_t>{kNoNeighbour, 1, kNoNeighbour, 0, kNoNeighbour, kNoNeighbour,
-                                                kNoNeighbour, kNoNeighbour, kNoNeighbour}));
+                                               kNoNeighbour, kNoNeighbour, kNoNeighbour}));
 
     // Nudged copies pair only with an epsilon that covers the gap.
     auto nudged = p;
@@ -235,7 +235,8 @@ TEST(Mesh, VertexCacheOrderKeepsTrianglesAndCutsTransforms) {
     std::vector<std::uint32_t> old(mesh->indexBytes().size() / 4);
     std::memcpy(old.data(), mesh->indexBytes().data(), mesh->indexBytes().size());
     ASSERT_EQ(mesh->LockIndexBuffer(0, &ib), kOk);
-    for (std::uint32_t f = 0; f < faces; ++f) std::memcpy(static_cast<std::uint32_t*>(ib) + 3 * f, &old[3 * order[f]], 12);
+    for (std::uint32_t f = 0; f < faces; ++f)
+        std::memcpy(static_cast<std::uint32_t*>(ib) + 3 * f, &old[3 * order[f]], 12);
     mesh->UnlockIndexBuffer();
     auto indices = [&] {
         std::vector<std::uint32_t> v(3 * faces);
@@ -266,7 +267,7 @@ TEST(Mesh, CloneChangesFormatAndIndexWidth) {
         std::memcpy(&diffuse, p + 24, 4);
         std::memcpy(f + 6, p + 28, 8);
         EXPECT_EQ(f[0], static_cast<float>(3 * v + 1));
-        EXPECT_EQ(f[3], static_cast<float>(v));  // normal x tag
+        EXPECT_EQ(f[3], static_cast<float>(v));   // normal x tag
         EXPECT_EQ(diffuse, 0u);                   // new element: zero
         EXPECT_EQ(f[6], static_cast<float>(v));   // texture u
         EXPECT_EQ(f[7], -static_cast<float>(v));  // texture v

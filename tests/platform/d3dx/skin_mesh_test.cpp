@@ -149,9 +149,9 @@ TEST(SkinMesh, BlendedMeshSplitsIntoTwoMeshesAtAGroup) {
     const BoneCombination& second = blended.combinations[1];
     std::unique_ptr<Mesh> head, tail;
     std::vector<std::uint32_t> headAdj, tailAdj;
-    ASSERT_EQ(blended.mesh->ExtractFaces(0, second.faceStart, meshopt::kWriteOnly, blended.adjacency.data(), &headAdj,
-                                         head),
-              kOk);
+    ASSERT_EQ(
+        blended.mesh->ExtractFaces(0, second.faceStart, meshopt::kWriteOnly, blended.adjacency.data(), &headAdj, head),
+        kOk);
     ASSERT_EQ(blended.mesh->ExtractFaces(second.faceStart, second.faceCount, meshopt::kSystemMem,
                                          blended.adjacency.data(), &tailAdj, tail),
               kOk);
@@ -191,7 +191,8 @@ TEST(SkinMesh, FaceWithMoreBonesThanTheDeviceBlendsKeepsTheStrongest) {
 }
 
 TEST(SkinMesh, WithoutBonesGivesPlainPositionsAndOneGroupPerMaterial) {
-    auto skin = makeSkin({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2, 3}, {1, 3, 2, 1}, {0, 2, 1, 3}}, 0, {});
+    auto skin =
+        makeSkin({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2, 3}, {1, 3, 2, 1}, {0, 2, 1, 3}}, 0, {});
     BlendedMesh blended;
     ASSERT_EQ(skin->ConvertToBlendedMesh(0, nullptr, blended), kOk);
     EXPECT_EQ(blended.maxFaceInfluences, 1u);

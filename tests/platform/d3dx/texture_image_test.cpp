@@ -82,10 +82,10 @@ TEST(TextureImage, ConvertsPixelsExactly) {
         SCOPED_TRACE(static_cast<int>(c.format));
         std::uint8_t out[4] = {};
         convertPixels(&c.argb, 1, c.format, out);
-        const std::uint32_t word = bytesPerPixel(c.format) == 4
-                                       ? (std::uint32_t{out[3]} << 24 | std::uint32_t{out[2]} << 16 |
-                                          std::uint32_t{out[1]} << 8 | out[0])
-                                       : (std::uint32_t{out[1]} << 8 | out[0]);
+        const std::uint32_t word =
+            bytesPerPixel(c.format) == 4
+                ? (std::uint32_t{out[3]} << 24 | std::uint32_t{out[2]} << 16 | std::uint32_t{out[1]} << 8 | out[0])
+                : (std::uint32_t{out[1]} << 8 | out[0]);
         EXPECT_EQ(word, c.stored);
         EXPECT_EQ(pixelToArgb(out, c.format), c.readBack);
     }

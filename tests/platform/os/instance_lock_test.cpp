@@ -10,9 +10,7 @@
 namespace vm::os {
 namespace {
 
-std::string tempLockPath() {
-    return ::testing::TempDir() + "vm_lock_" + std::to_string(getpid()) + ".lock";
-}
+std::string tempLockPath() { return ::testing::TempDir() + "vm_lock_" + std::to_string(getpid()) + ".lock"; }
 
 TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstLetsGo) {
     std::string path = tempLockPath();

@@ -84,9 +84,9 @@ TEST_F(RegistryFileTest, ValuesSurviveTheFileWithEveryByte) {
         ASSERT_EQ(regCloseKey(key), kRegOk);
     }
     RegKey key;
-    ASSERT_EQ(regOpenKey(RegHive::CurrentUser, "software\\brasswick studio\\VAULTMERE 3D SCREENSAVER",
-                         RegAccess::Read, key),
-              kRegOk);
+    ASSERT_EQ(
+        regOpenKey(RegHive::CurrentUser, "software\\brasswick studio\\VAULTMERE 3D SCREENSAVER", RegAccess::Read, key),
+        kRegOk);
     for (const Case& c : cases) {
         std::string got = "untouched";
         EXPECT_EQ(regQueryString(key, c.name, got), kRegOk) << c.name;
@@ -140,21 +140,18 @@ TEST(RegistryRules, AccessTypesAndNames) {
          kRegNotFound},
         {"path with an empty segment", regCreateKey(RegHive::CurrentUser, "Software\\\\X", RegAccess::Read, closed),
          kRegInvalidArgument},
-        {"machine hive: write", regCreateKey(RegHive::LocalMachine, "Software\\Microsoft\\DirectX", RegAccess::Write,
-                                             closed),
+        {"machine hive: write",
+         regCreateKey(RegHive::LocalMachine, "Software\\Microsoft\\DirectX", RegAccess::Write, closed),
          kRegAccessDenied},
-        {"machine hive: create a missing key", regCreateKey(RegHive::LocalMachine, "Software\\New", RegAccess::Read,
-                                                            closed),
-         kRegAccessDenied},
+        {"machine hive: create a missing key",
+         regCreateKey(RegHive::LocalMachine, "Software\\New", RegAccess::Read, closed), kRegAccessDenied},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.name;
     EXPECT_EQ(s, "abcdef");
 
-    ASSERT_EQ(regReadString(RegHive::LocalMachine, "software\\microsoft\\directx", "dx8sdk samples path", s),
-              kRegOk);
+    ASSERT_EQ(regReadString(RegHive::LocalMachine, "software\\microsoft\\directx", "dx8sdk samples path", s), kRegOk);
     EXPECT_EQ(s, "/opt/media");
-    EXPECT_EQ(regReadDword(RegHive::CurrentUser, "Control Panel\\Desktop", "ScreenSaveUsePassword", n),
-              kRegNotFound);
+    EXPECT_EQ(regReadDword(RegHive::CurrentUser, "Control Panel\\Desktop", "ScreenSaveUsePassword", n), kRegNotFound);
     EXPECT_EQ(regReadDword(RegHive::CurrentUser, kKey, "Num", n), kRegOk);
     EXPECT_EQ(n, 5u);
 
@@ -175,8 +172,9 @@ TEST_F(RegistryFileTest, DamagedFilesReadAsEmptyAndAreNotLost) {
         {"TruncatedMidLine", "[Software\\BRASSWICK Studio\\Vaultmere 3D Screensaver]\nShowFPS=dwo", false},
         {"BinaryGarbage", std::string("\0\xff\xfe[\0]\n=\n", 9), true},
         {"Oversized", std::string(kRegMaxFileBytes + 1, '#'), true},
-        {"BadValuesOnly", "[Software\\BRASSWICK Studio\\Vaultmere 3D Screensaver]\nA=dword:xyz\nB=sz:\\q\nC=what\n"
-                          "D=dword:123456789\n[bad]]group]\nE=dword:1\n",
+        {"BadValuesOnly",
+         "[Software\\BRASSWICK Studio\\Vaultmere 3D Screensaver]\nA=dword:xyz\nB=sz:\\q\nC=what\n"
+         "D=dword:123456789\n[bad]]group]\nE=dword:1\n",
          false},
     };
     for (const Case& c : cases) {
@@ -204,7 +202,8 @@ TEST_F(RegistryFileTest, UnwritableOrUnreadableFileFailsClearly) {
     };
     const Case cases[] = {
         // Running as root makes permission bits useless here; these block any user.
-        {"FolderIsAFile", [](const fs::path& dir, const std::string&) {
+        {"FolderIsAFile",
+         [](const fs::path& dir, const std::string&) {
              std::ofstream(dir / "vaultmere") << "a file where the folder should be";
          }},
         {"FileIsAFolder", [](const fs::path&, const std::string& file) { fs::create_directories(file); }},
@@ -246,14 +245,16 @@ TEST_F(RegistryFileTest, WriteInterruptedAnywhereLeavesOldOrNew) {
     const std::size_t fileSize = readText(file_).size();
     ASSERT_GT(fileSize, 0u);
 
-    std::vector<RegWriteCrash> crashes = {{RegWriteStep::CreateTemp, 0}, {RegWriteStep::SyncFile, 0},
-                                          {RegWriteStep::Rename, 0}, {RegWriteStep::SyncFolder, 0}};
+    std::vector<RegWriteCrash> crashes = {{RegWriteStep::CreateTemp, 0},
+                                          {RegWriteStep::SyncFile, 0},
+                                          {RegWriteStep::Rename, 0},
+                                          {RegWriteStep::SyncFolder, 0}};
     for (std::size_t b = 0; b <= fileSize; b += 1 + fileSize / 40) crashes.push_back({RegWriteStep::Write, b});
     crashes.push_back({RegWriteStep::Write, fileSize});
 
     for (const RegWriteCrash& crash : crashes) {
-        SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(crash.step) << " after " << crash.bytesWritten
-                                          << " bytes");
+        SCOPED_TRACE(::testing::Message()
+                     << "step " << static_cast<int>(crash.step) << " after " << crash.bytesWritten << " bytes");
         simulateRegistryWriteCrash(std::nullopt);  // the next "process" starts
         ASSERT_EQ(writeAll(100), kRegOk);
         simulateRegistryWriteCrash(crash);

@@ -12,9 +12,9 @@
 namespace vm::d3dx::test {
 
 std::ostream& operator<<(std::ostream& os, const XSummary& s) {
-    return os << "{frames " << s.frames << ", meshes " << s.meshes << ", corners " << s.corners << ", faces "
-              << s.faces << ", materials " << s.materials << ", bones " << s.bones << ", animation sets "
-              << s.animationSets << ", ok " << s.ok << "}";
+    return os << "{frames " << s.frames << ", meshes " << s.meshes << ", corners " << s.corners << ", faces " << s.faces
+              << ", materials " << s.materials << ", bones " << s.bones << ", animation sets " << s.animationSets
+              << ", ok " << s.ok << "}";
 }
 
 namespace {

@@ -14,13 +14,14 @@ namespace {
 XResult meshFrom(const std::string& body, XMeshData& out, std::string* why = nullptr) {
     XFile f;
     // The skin templates are not standard: files declare them.
-    const std::string text = "xof 0303txt 0032\n"
-                             "template XSkinMeshHeader { WORD nMaxSkinWeightsPerVertex; WORD nMaxSkinWeightsPerFace;"
-                             " WORD nBones; }\n"
-                             "template SkinWeights { STRING transformNodeName; DWORD nWeights;"
-                             " array DWORD vertexIndices[nWeights]; array FLOAT weights[nWeights];"
-                             " Matrix4x4 matrixOffset; }\n" +
-                             body;
+    const std::string text =
+        "xof 0303txt 0032\n"
+        "template XSkinMeshHeader { WORD nMaxSkinWeightsPerVertex; WORD nMaxSkinWeightsPerFace;"
+        " WORD nBones; }\n"
+        "template SkinWeights { STRING transformNodeName; DWORD nWeights;"
+        " array DWORD vertexIndices[nWeights]; array FLOAT weights[nWeights];"
+        " Matrix4x4 matrixOffset; }\n" +
+        body;
     const XResult r = test::readText(text, f);
     if (r != XResult::Ok) return r;
     const XDataObject* mesh = test::findType(f, "Mesh");
@@ -42,18 +43,17 @@ TEST(XMesh, PartsThatDoNotFitAreRefused) {
     const Case cases[] = {
         {"plain mesh", m + "}", XResult::Ok},
         {"face index past the vertices", "Mesh { " + kPositions + "1; 3; 0,1,5;; }", XResult::BadValue},
-        {"normal faces with other corner counts",
-         m + "MeshNormals { 1; 0;0;1;; 2; 3; 0,0,0;, 3; 0,0,0;; } }", XResult::BadValue},
+        {"normal faces with other corner counts", m + "MeshNormals { 1; 0;0;1;; 2; 3; 0,0,0;, 3; 0,0,0;; } }",
+         XResult::BadValue},
         {"normal index past the normals", m + "MeshNormals { 1; 0;0;1;; 2; 4; 0,0,0,1;, 3; 0,0,0;; } }",
          XResult::BadValue},
-        {"fewer texture coordinates than vertices", m + "MeshTextureCoords { 2; 0;0;, 1;1;; } }",
-         XResult::BadValue},
-        {"face material past the list", m + "MeshMaterialList { 1; 2; 0, 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
-         XResult::BadValue},
-        {"material list names more materials than it holds", m + "MeshMaterialList { 2; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
-         XResult::BadValue},
-        {"more material entries than faces", m + "MeshMaterialList { 1; 3; 0,0,0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
-         XResult::BadValue},
+        {"fewer texture coordinates than vertices", m + "MeshTextureCoords { 2; 0;0;, 1;1;; } }", XResult::BadValue},
+        {"face material past the list",
+         m + "MeshMaterialList { 1; 2; 0, 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", XResult::BadValue},
+        {"material list names more materials than it holds",
+         m + "MeshMaterialList { 2; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", XResult::BadValue},
+        {"more material entries than faces",
+         m + "MeshMaterialList { 1; 3; 0,0,0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", XResult::BadValue},
         {"vertex colour for a missing vertex", m + "MeshVertexColors { 1; 9; 1;1;1;1;;; } }", XResult::BadValue},
         {"skin weight for a missing vertex",
          m + "SkinWeights { \"Bone\"; 1; 7; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }", XResult::BadValue},

@@ -290,10 +290,16 @@ TEST(XReader, MalformedBinaryFails) {
     const Case cases[] = {
         {"whole quad", quad, XResult::Ok},
         {"quad cut short", cut, XResult::BadSyntax},
-        {"name longer than the file", make([](XTokenWriter& w) { w.token(XTokenWriter::Name); w.u32(1000); }),
+        {"name longer than the file", make([](XTokenWriter& w) {
+             w.token(XTokenWriter::Name);
+             w.u32(1000);
+         }),
          XResult::BadSyntax},
-        {"list longer than the file",
-         make([](XTokenWriter& w) { w.open("Header"); w.token(XTokenWriter::IntegerList); w.u32(0x40000000); }),
+        {"list longer than the file", make([](XTokenWriter& w) {
+             w.open("Header");
+             w.token(XTokenWriter::IntegerList);
+             w.u32(0x40000000);
+         }),
          XResult::BadSyntax},
         {"unknown token id", make([](XTokenWriter& w) { w.u16(99); }), XResult::BadSyntax},
         {"odd trailing byte", make([](XTokenWriter& w) { w.raw(std::vector<std::uint8_t>{7}); }), XResult::BadSyntax},
@@ -337,41 +343,54 @@ TEST(XReader, BinaryListsFeedMembersWhereverTheyBreak) {
     auto pack = [](std::initializer_list<std::uint32_t> dwords, std::initializer_list<float> floats,
                    std::initializer_list<std::uint32_t> tail) {
         std::vector<std::uint8_t> out;
-        auto add = [&](const void* p) { out.insert(out.end(), static_cast<const std::uint8_t*>(p),
-                                                   static_cast<const std::uint8_t*>(p) + 4); };
+        auto add = [&](const void* p) {
+            out.insert(out.end(), static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + 4);
+        };
         for (std::uint32_t v : dwords) add(&v);
         for (float v : floats) add(&v);
         for (std::uint32_t v : tail) add(&v);
         return out;
     };
     const Case cases[] = {
-        {"vertices split over two float lists", make("Mesh", [](XTokenWriter& w) {
-             w.integers(std::vector<std::uint32_t>{2});
-             w.floats(std::vector<float>{0, 0, 0, 1, 1});
-             w.floats(std::vector<float>{1});
-             w.integers(std::vector<std::uint32_t>{0});
-         }),
+        {"vertices split over two float lists",
+         make("Mesh",
+              [](XTokenWriter& w) {
+                  w.integers(std::vector<std::uint32_t>{2});
+                  w.floats(std::vector<float>{0, 0, 0, 1, 1});
+                  w.floats(std::vector<float>{1});
+                  w.integers(std::vector<std::uint32_t>{0});
+              }),
          XResult::Ok, pack({2}, {0, 0, 0, 1, 1, 1}, {0})},
-        {"one integer list across the face records", make("Mesh", [](XTokenWriter& w) {
-             w.integers(std::vector<std::uint32_t>{3});
-             w.floats(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0});
-             w.integers(std::vector<std::uint32_t>{2, 3, 0, 1, 2, 3, 2, 1, 0});
-         }),
+        {"one integer list across the face records",
+         make("Mesh",
+              [](XTokenWriter& w) {
+                  w.integers(std::vector<std::uint32_t>{3});
+                  w.floats(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0});
+                  w.integers(std::vector<std::uint32_t>{2, 3, 0, 1, 2, 3, 2, 1, 0});
+              }),
          XResult::Ok, pack({3}, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {2, 3, 0, 1, 2, 3, 2, 1, 0})},
-        {"integers for FLOAT members", make("Vector", [](XTokenWriter& w) {
-             w.integers(std::vector<std::uint32_t>{1, 2, 3});
-         }),
+        {"integers for FLOAT members",
+         make("Vector",
+              [](XTokenWriter& w) {
+                  w.integers(std::vector<std::uint32_t>{1, 2, 3});
+              }),
          XResult::Ok, pack({}, {1, 2, 3}, {})},
-        {"face record cut by the closing brace", make("Mesh", [](XTokenWriter& w) {
-             w.integers(std::vector<std::uint32_t>{1});
-             w.floats(std::vector<float>{0, 0, 0});
-             w.integers(std::vector<std::uint32_t>{1, 3, 0, 0});
-         }),
-         XResult::BadValue, {}},
-        {"WORD out of range from a list", make("Header", [](XTokenWriter& w) {
-             w.integers(std::vector<std::uint32_t>{70000, 0, 1});
-         }),
-         XResult::BadValue, {}},
+        {"face record cut by the closing brace",
+         make("Mesh",
+              [](XTokenWriter& w) {
+                  w.integers(std::vector<std::uint32_t>{1});
+                  w.floats(std::vector<float>{0, 0, 0});
+                  w.integers(std::vector<std::uint32_t>{1, 3, 0, 0});
+              }),
+         XResult::BadValue,
+         {}},
+        {"WORD out of range from a list",
+         make("Header",
+              [](XTokenWriter& w) {
+                  w.integers(std::vector<std::uint32_t>{70000, 0, 1});
+              }),
+         XResult::BadValue,
+         {}},
     };
     for (const Case& c : cases) {
         XFile f;
@@ -421,8 +440,10 @@ TEST(XReader, DamagedCompressionFails) {
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bad = zip;
-        if (c.offset != none) bad[c.offset] ^= c.value;
-        else bad.resize(c.cutAt);
+        if (c.offset != none)
+            bad[c.offset] ^= c.value;
+        else
+            bad.resize(c.cutAt);
         XFile f;
         const XResult r = readXFile(bad, f);
         EXPECT_EQ(r, XResult::BadCompression) << c.name;

@@ -13,7 +13,7 @@ namespace vm::d3dx::test {
 
 struct XSummary {
     int frames = 0;
-    int meshes = 0;  // one per (mesh, material that faces use), as importers split them
+    int meshes = 0;   // one per (mesh, material that faces use), as importers split them
     int corners = 0;  // face corners: an importer's vertices before it merges any
     int faces = 0;
     int materials = 0;
@@ -58,8 +58,8 @@ inline bool haveAssimp() {
     return true;
 }
 
-// `assimp info -r` (no post-processing) numbers in our terms: its node count less the root it adds when a file has several top
-// frames, and no default material where the file has none.
+// `assimp info -r` (no post-processing) numbers in our terms: its node count less the root it adds when a file has
+// several top frames, and no default material where the file has none.
 inline XSummary assimpSummary(const std::string& path, const XSummary& ours) {
     XSummary s;
     const std::string cmd = "/usr/bin/assimp info '" + path + "' -r 2>/dev/null";
@@ -73,14 +73,22 @@ inline XSummary assimpSummary(const std::string& path, const XSummary& ours) {
     int animations = 0;
     while (std::fgets(line, sizeof line, p)) {
         int n = 0;
-        if (std::sscanf(line, "Nodes: %d", &n) == 1) s.frames = n;
-        else if (std::sscanf(line, "Meshes: %d", &n) == 1) s.meshes = n;
-        else if (std::sscanf(line, "Vertices: %d", &n) == 1) s.corners = n;
-        else if (std::sscanf(line, "Faces: %d", &n) == 1) s.faces = n;
-        else if (std::sscanf(line, "Materials: %d", &n) == 1) s.materials = n;
-        else if (std::sscanf(line, "Bones: %d", &n) == 1) s.bones = n;
-        else if (std::sscanf(line, "Animations: %d", &n) == 1) animations = n;
-        else if (std::string(line).rfind("$dummy_root", 0) == 0) dummyRoot = true;
+        if (std::sscanf(line, "Nodes: %d", &n) == 1)
+            s.frames = n;
+        else if (std::sscanf(line, "Meshes: %d", &n) == 1)
+            s.meshes = n;
+        else if (std::sscanf(line, "Vertices: %d", &n) == 1)
+            s.corners = n;
+        else if (std::sscanf(line, "Faces: %d", &n) == 1)
+            s.faces = n;
+        else if (std::sscanf(line, "Materials: %d", &n) == 1)
+            s.materials = n;
+        else if (std::sscanf(line, "Bones: %d", &n) == 1)
+            s.bones = n;
+        else if (std::sscanf(line, "Animations: %d", &n) == 1)
+            animations = n;
+        else if (std::string(line).rfind("$dummy_root", 0) == 0)
+            dummyRoot = true;
     }
     if (pclose(p) != 0) s.ok = false;
     if (dummyRoot) --s.frames;

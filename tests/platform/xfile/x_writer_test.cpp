@@ -18,9 +18,9 @@ namespace {
 XMeshData box(std::string name) {
     XMeshData m;
     m.name = std::move(name);
-    for (int i = 0; i < 8; ++i)
-        m.positions.push_back({float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)});
-    const std::uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (int i = 0; i < 8; ++i) m.positions.push_back({float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)});
+    const std::uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                       {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     m.normals = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
     for (std::uint32_t f = 0; f < 6; ++f) {
         m.faceCorners.push_back(4);
@@ -145,10 +145,10 @@ TEST(XWriter, AssimpReadsTheSameCounts) {
     for (bool compressed : {false, true}) {
         std::vector<std::uint8_t> bytes;
         ASSERT_EQ(writeXFile(roots, compressed, bytes), XResult::Ok);
-        const auto path = std::filesystem::temp_directory_path() /
-                          (compressed ? "vm_writer_test_zip.x" : "vm_writer_test_bin.x");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        const auto path =
+            std::filesystem::temp_directory_path() / (compressed ? "vm_writer_test_zip.x" : "vm_writer_test_bin.x");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         XFile f;
         ASSERT_EQ(readXFile(bytes, f), XResult::Ok);
         const test::XSummary ours = test::summarise(f);

@@ -109,10 +109,11 @@ TEST_F(ChurchModel, ReadsBackAs144ObjectsInTheBuiltOrderAnd8Glows) {
 
 TEST_F(ChurchModel, NameGroupsHoldWhatTheScenePasses) {
     Groups g(church_->objects);
-    for (const char* n : {"columns_left", "columns_right", "Bench_left", "Bench_right", "BigCross", "Cross", "Object32",
-                          "Altar_Stuff", "AltarStuff2", "AltarBase", "AltarFabric", "Fence", "Statue04", "Cylinder13",
-                          "Statue02", "Cylinder09", "Statue", "Cylinder01", "Statue05", "Cylinder16", "Statue06",
-                          "Cylinder18", "Statue07", "Cylinder21", "Floor14", "Altar_Floor", "Altar_Ceil", "wall_front"}) {
+    for (const char* n :
+         {"columns_left", "columns_right", "Bench_left", "Bench_right", "BigCross",    "Cross",      "Object32",
+          "Altar_Stuff",  "AltarStuff2",   "AltarBase",  "AltarFabric", "Fence",       "Statue04",   "Cylinder13",
+          "Statue02",     "Cylinder09",    "Statue",     "Cylinder01",  "Statue05",    "Cylinder16", "Statue06",
+          "Cylinder18",   "Statue07",      "Cylinder21", "Floor14",     "Altar_Floor", "Altar_Ceil", "wall_front"}) {
         EXPECT_NE(g.exact(n), nullptr) << n;
     }
     EXPECT_EQ(g.contains("Cylinder10").size(), 6u);
@@ -131,7 +132,8 @@ TEST_F(ChurchModel, NameGroupsHoldWhatTheScenePasses) {
     EXPECT_EQ(g.contains("Object39").size(), 2u);
     EXPECT_EQ(g.contains("UpperWindow").size(), 20u);  // frames and the stained glass again
     EXPECT_EQ(g.contains("OrganWindow").size(), 1u);
-    for (const char* n : {"Ceiling", "Ceil_Fresco", "UpperDoorWall", "up_colons", "CylinderUp", "Organ", "OrganPipes", "Object36"}) {
+    for (const char* n :
+         {"Ceiling", "Ceil_Fresco", "UpperDoorWall", "up_colons", "CylinderUp", "Organ", "OrganPipes", "Object36"}) {
         EXPECT_NE(g.exact(n), nullptr) << n;
     }
     EXPECT_EQ(g.contains("UpperWall").size(), 12u);
@@ -157,8 +159,9 @@ TEST_F(ChurchModel, NameGroupsHoldWhatTheScenePasses) {
     for (const SceneObject& o : church_->objects) {
         if (std::find(g.used.begin(), g.used.end(), &o) == g.used.end()) rest.push_back(o.frame->name);
     }
-    EXPECT_EQ(rest, (std::vector<std::string>{"Wall", "Object35", "Door", "rosettas", "Object38", "Big_Round_Glass", "Door01",
-                                              "SmallDoorArch01", "SmallDoor01", "DoorHandle", "DoorHandle01", "walls_trim_2"}));
+    EXPECT_EQ(rest, (std::vector<std::string>{"Wall", "Object35", "Door", "rosettas", "Object38", "Big_Round_Glass",
+                                              "Door01", "SmallDoorArch01", "SmallDoor01", "DoorHandle", "DoorHandle01",
+                                              "walls_trim_2"}));
 }
 
 TEST_F(ChurchModel, FloorIsTheGroundAndNothingLiesBelowIt) {
@@ -197,7 +200,10 @@ TEST_F(ChurchModel, CandlestickPairsStandOnOneSideEach) {
 
 TEST_F(ChurchModel, StatuesFaceWhereTheirLightComesFrom) {
     // The statue light travels along J, so each face looks back along -J.
-    struct Case { const char* name; float x, z; };
+    struct Case {
+        const char* name;
+        float x, z;
+    };
     const float s = std::sqrt(0.5f);
     const Case cases[] = {{"Statue04", -s, -s}, {"Statue02", -1, 0}, {"Statue", -s, s},
                           {"Statue05", s, s},   {"Statue06", 1, 0},  {"Statue07", s, -s}};
@@ -226,7 +232,11 @@ TEST_F(ChurchModel, StainedGlassGlowsLandOnTheirPanes) {
 }
 
 TEST_F(ChurchModel, LightMapProjectionsCoverTheirSurfaces) {
-    struct Case { const char* reference; int axis; std::vector<const char*> drawn; };
+    struct Case {
+        const char* reference;
+        int axis;
+        std::vector<const char*> drawn;
+    };
     const Case cases[] = {
         {"Altar_Floor", 0, {"Altar_Floor"}},
         {"Altar_Ceil", 1, {"Altar_Ceil"}},

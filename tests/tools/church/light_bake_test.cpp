@@ -69,7 +69,8 @@ TEST(RayCaster, TreeAgreesWithBruteForceOnRandomRays) {
     std::vector<Triangle> triangles;
     for (std::uint32_t i = 0; i < 3000; ++i) {
         Vec3 a{in(rng), in(rng), in(rng)};
-        triangles.push_back({a, a + Vec3{step(rng), step(rng), step(rng)}, a + Vec3{step(rng), step(rng), step(rng)}, i});
+        triangles.push_back(
+            {a, a + Vec3{step(rng), step(rng), step(rng)}, a + Vec3{step(rng), step(rng), step(rng)}, i});
     }
     // A few walls the size of the whole scene, which every node's box must then make room for.
     triangles.push_back({{0, 0, 50}, {100, 0, 50}, {0, 100, 50}, 9000});
@@ -104,8 +105,8 @@ TEST(RayCaster, TreeAgreesWithBruteForceOnRandomRays) {
 
 TEST(RayCaster, DegenerateInputBuildsAndNeverHitsZeroAreaTriangles) {
     std::vector<Triangle> triangles(200, Triangle{{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, 1});  // one centroid for all
-    triangles.push_back({{0, 0, 3}, {1, 1, 3}, {2, 2, 3}, 2});                            // a line
-    triangles.push_back({{0.2f, 0.2f, 4}, {0.2f, 0.2f, 4}, {0.2f, 0.2f, 4}, 3});          // a point
+    triangles.push_back({{0, 0, 3}, {1, 1, 3}, {2, 2, 3}, 2});                           // a line
+    triangles.push_back({{0.2f, 0.2f, 4}, {0.2f, 0.2f, 4}, {0.2f, 0.2f, 4}, 3});         // a point
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     triangles.push_back({{nan, 0, 2}, {1, 0, 2}, {0, 1, 2}, 4});
     triangles.push_back({{-inf, -inf, 1}, {inf, -inf, 1}, {0, inf, 1}, 5});
@@ -236,7 +237,9 @@ TEST(LightBaker, SameBitsWhateverTheThreadCount) {
         ASSERT_EQ(many.size(), one.size());
         for (std::size_t s = 0; s < one.size(); ++s) {
             ASSERT_EQ(many[s].pixels.size(), one[s].pixels.size());
-            EXPECT_EQ(std::memcmp(many[s].pixels.data(), one[s].pixels.data(), one[s].pixels.size() * sizeof(pictures::Rgba)), 0)
+            EXPECT_EQ(
+                std::memcmp(many[s].pixels.data(), one[s].pixels.data(), one[s].pixels.size() * sizeof(pictures::Rgba)),
+                0)
                 << threads << " threads, surface " << s;
         }
     }

@@ -19,8 +19,7 @@ namespace {
 constexpr const char* kGlyphPassword = "nine-char";  // entries are not encrypted: any password is ignored
 constexpr const char* kScenePassword = "ab";
 
-rarpack::Listing listResource(int id)
-{
+rarpack::Listing listResource(int id) {
     const os::ResourceBytes bytes = os::findResource("MediaData", id);
     rarpack::Listing listing;
     std::string error;
@@ -30,24 +29,30 @@ rarpack::Listing listResource(int id)
 }
 
 struct Request {
-    const char* name;     // as the saver asks for it
-    const char* onDisk;   // generated file under VM_GEN_DIR
+    const char* name;    // as the saver asks for it
+    const char* onDisk;  // generated file under VM_GEN_DIR
 };
 
-TEST(MediaArchives, EveryGlyphTheOverlayRequestsExtractsWithItsBytes)
-{
+TEST(MediaArchives, EveryGlyphTheOverlayRequestsExtractsWithItsBytes) {
     const Request cases[] = {
-        {"Digits\\digit_0.JPG", "media/glyphs/digit_0.jpg"}, {"Digits\\digit_1.JPG", "media/glyphs/digit_1.jpg"},
-        {"Digits\\digit_2.JPG", "media/glyphs/digit_2.jpg"}, {"Digits\\digit_3.JPG", "media/glyphs/digit_3.jpg"},
-        {"Digits\\digit_4.JPG", "media/glyphs/digit_4.jpg"}, {"Digits\\digit_5.JPG", "media/glyphs/digit_5.jpg"},
-        {"Digits\\digit_6.JPG", "media/glyphs/digit_6.jpg"}, {"Digits\\digit_7.JPG", "media/glyphs/digit_7.jpg"},
-        {"Digits\\digit_8.JPG", "media/glyphs/digit_8.jpg"}, {"Digits\\digit_9.JPG", "media/glyphs/digit_9.jpg"},
+        {"Digits\\digit_0.JPG", "media/glyphs/digit_0.jpg"},
+        {"Digits\\digit_1.JPG", "media/glyphs/digit_1.jpg"},
+        {"Digits\\digit_2.JPG", "media/glyphs/digit_2.jpg"},
+        {"Digits\\digit_3.JPG", "media/glyphs/digit_3.jpg"},
+        {"Digits\\digit_4.JPG", "media/glyphs/digit_4.jpg"},
+        {"Digits\\digit_5.JPG", "media/glyphs/digit_5.jpg"},
+        {"Digits\\digit_6.JPG", "media/glyphs/digit_6.jpg"},
+        {"Digits\\digit_7.JPG", "media/glyphs/digit_7.jpg"},
+        {"Digits\\digit_8.JPG", "media/glyphs/digit_8.jpg"},
+        {"Digits\\digit_9.JPG", "media/glyphs/digit_9.jpg"},
         {"Digits\\digit_ddot.JPG", "media/glyphs/digit_ddot.jpg"},
         {"Digits\\digit_dot.JPG", "media/glyphs/digit_dot.jpg"},
-        {"Digits\\digit_A.JPG", "media/glyphs/digit_A.jpg"}, {"Digits\\digit_M.JPG", "media/glyphs/digit_M.jpg"},
+        {"Digits\\digit_A.JPG", "media/glyphs/digit_A.jpg"},
+        {"Digits\\digit_M.JPG", "media/glyphs/digit_M.jpg"},
         {"Digits\\digit_P.JPG", "media/glyphs/digit_P.jpg"},
         // The case-blind match with either separator.
-        {"Digits/digit_0.jpg", "media/glyphs/digit_0.jpg"}, {"DIGITS_DIGIT_0.JPG", "media/glyphs/digit_0.jpg"},
+        {"Digits/digit_0.jpg", "media/glyphs/digit_0.jpg"},
+        {"DIGITS_DIGIT_0.JPG", "media/glyphs/digit_0.jpg"},
     };
     for (const Request& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,8 +65,7 @@ TEST(MediaArchives, EveryGlyphTheOverlayRequestsExtractsWithItsBytes)
     EXPECT_TRUE(folder->empty());
 }
 
-TEST(MediaArchives, GlyphArchiveIsTheFolderPlusFifteenStoredEntries)
-{
+TEST(MediaArchives, GlyphArchiveIsTheFolderPlusFifteenStoredEntries) {
     const rarpack::Listing listing = listResource(452);
     EXPECT_FALSE(listing.solidArchive);
     ASSERT_EQ(listing.entries.size(), 16u);
@@ -76,8 +80,7 @@ TEST(MediaArchives, GlyphArchiveIsTheFolderPlusFifteenStoredEntries)
     }
 }
 
-TEST(MediaArchives, LogoArchiveHoldsOneCompressedBitmapInTexture)
-{
+TEST(MediaArchives, LogoArchiveHoldsOneCompressedBitmapInTexture) {
     const rarpack::Listing listing = listResource(453);
     EXPECT_FALSE(listing.solidArchive);
     ASSERT_EQ(listing.entries.size(), 1u);
@@ -90,8 +93,7 @@ TEST(MediaArchives, LogoArchiveHoldsOneCompressedBitmapInTexture)
     EXPECT_EQ((*bmp)[1], 'M');
 }
 
-TEST(MediaArchives, SceneArchiveIsSolidCompressedAndEndsWithTheParamsCopy)
-{
+TEST(MediaArchives, SceneArchiveIsSolidCompressedAndEndsWithTheParamsCopy) {
     const rarpack::Listing listing = listResource(469);
     EXPECT_TRUE(listing.solidArchive);
     ASSERT_GE(listing.entries.size(), 2u);
@@ -103,15 +105,12 @@ TEST(MediaArchives, SceneArchiveIsSolidCompressedAndEndsWithTheParamsCopy)
         EXPECT_EQ(e.method, 0x33);
     }
     // The last entry decodes only after every entry before it.
-    EXPECT_EQ(extract(469, "Cam_Params.txt", kScenePassword),
-              readFileBytes(genDir() + "/media/tracks/Cam_Params.txt"));
-    EXPECT_EQ(extract(469, "Cam_Tracks.bin", kScenePassword),
-              readFileBytes(genDir() + "/media/tracks/Cam_Tracks.bin"));
+    EXPECT_EQ(extract(469, "Cam_Params.txt", kScenePassword), readFileBytes(genDir() + "/media/tracks/Cam_Params.txt"));
+    EXPECT_EQ(extract(469, "Cam_Tracks.bin", kScenePassword), readFileBytes(genDir() + "/media/tracks/Cam_Tracks.bin"));
     EXPECT_FALSE(extract(469, "no_such_file.bin", kScenePassword).has_value());
 }
 
-TEST(MediaArchives, EveryNameTheSceneRequestsExtractsFromTheChurch)
-{
+TEST(MediaArchives, EveryNameTheSceneRequestsExtractsFromTheChurch) {
     if (churchFiles().empty())
         GTEST_SKIP() << "the church has not been built into " << genDir() << "/church (no files.txt)";
     const Request cases[] = {
@@ -137,21 +136,20 @@ TEST(MediaArchives, EveryNameTheSceneRequestsExtractsFromTheChurch)
 }
 
 // An independent reader agrees: what we pack is a plain archive, not one only our reader accepts.
-TEST(MediaArchives, UnarExtractsEveryEntryWithTheSameBytes)
-{
-    if (std::system("command -v unar >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "unar is not installed";
+TEST(MediaArchives, UnarExtractsEveryEntryWithTheSameBytes) {
+    if (std::system("command -v unar >/dev/null 2>&1") != 0) GTEST_SKIP() << "unar is not installed";
     struct Case {
         const char* archive;
         std::vector<std::pair<std::string, std::string>> entries;  // path inside, generated file
     };
     std::vector<Case> cases = {
-        {"digits.rar", {{"Digits/digit_0.jpg", "media/glyphs/digit_0.jpg"}, {"Digits/digit_P.jpg", "media/glyphs/digit_P.jpg"}}},
+        {"digits.rar",
+         {{"Digits/digit_0.jpg", "media/glyphs/digit_0.jpg"}, {"Digits/digit_P.jpg", "media/glyphs/digit_P.jpg"}}},
         {"logo.rar", {{"Texture/logo.bmp", "media/pictures/logo.bmp"}}},
-        {"scene.rar", {{"Cam_Tracks.bin", "media/tracks/Cam_Tracks.bin"}, {"Cam_Params.txt", "media/tracks/Cam_Params.txt"}}},
+        {"scene.rar",
+         {{"Cam_Tracks.bin", "media/tracks/Cam_Tracks.bin"}, {"Cam_Params.txt", "media/tracks/Cam_Params.txt"}}},
     };
-    for (const std::string& name : churchFiles())
-        cases[2].entries.emplace_back(name, "church/" + name);
+    for (const std::string& name : churchFiles()) cases[2].entries.emplace_back(name, "church/" + name);
     const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "media_unar";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive);

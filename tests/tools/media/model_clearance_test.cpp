@@ -8,9 +8,9 @@
 #include <unordered_map>
 
 #include "media_support.h"
-#include "track_clearance.h"
 #include "platform/d3dx/xfile/x_mesh.h"
 #include "platform/d3dx/xfile/xfile.h"
+#include "track_clearance.h"
 #include "tracks/hall_frame.h"
 #include "tracks/track_design.h"
 
@@ -28,8 +28,7 @@ struct Triangle {
 };
 
 // Closest point on a triangle to p, by the Voronoi regions of its corners and edges.
-float distanceToTriangle(const Vec3& p, const Triangle& t)
-{
+float distanceToTriangle(const Vec3& p, const Triangle& t) {
     const Vec3 ab = sub(t.b, t.a), ac = sub(t.c, t.a), ap = sub(p, t.a);
     const float d1 = dot(ab, ap), d2 = dot(ac, ap);
     Vec3 q;
@@ -60,28 +59,24 @@ float distanceToTriangle(const Vec3& p, const Triangle& t)
     return std::sqrt(dot(d, d));
 }
 
-d3d::Matrix multiply(const d3d::Matrix& a, const d3d::Matrix& b)
-{
+d3d::Matrix multiply(const d3d::Matrix& a, const d3d::Matrix& b) {
     d3d::Matrix r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             r.m[i][j] = 0;
-            for (int k = 0; k < 4; ++k)
-                r.m[i][j] += a.m[i][k] * b.m[k][j];
+            for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
         }
     return r;
 }
 
-Vec3 transform(const d3d::Vector3& v, const d3d::Matrix& m)
-{
+Vec3 transform(const d3d::Vector3& v, const d3d::Matrix& m) {
     return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0],
             v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1],
             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2]};
 }
 
 // Frames nest; a frame's matrix applies before its parent's (row vectors: local x parent).
-void collect(const d3dx::XDataObject& object, const d3d::Matrix& parent, std::vector<Triangle>& out)
-{
+void collect(const d3dx::XDataObject& object, const d3d::Matrix& parent, std::vector<Triangle>& out) {
     if (object.type == "Mesh") {
         d3dx::XMeshData mesh;
         ASSERT_EQ(d3dx::readMeshData(object, mesh), d3dx::XResult::Ok) << object.name;
@@ -95,21 +90,18 @@ void collect(const d3dx::XDataObject& object, const d3d::Matrix& parent, std::ve
         }
         return;
     }
-    if (object.type != "Frame")
-        return;
+    if (object.type != "Frame") return;
     d3d::Matrix local;
     for (const auto& child : object.children)
         if (child.object && child.object->type == "FrameTransformMatrix") {
             d3dx::XDataCursor c(*child.object);
             for (auto& row : local.m)
-                for (float& v : row)
-                    v = c.f32();
+                for (float& v : row) v = c.f32();
             ASSERT_FALSE(c.failed());
         }
     const d3d::Matrix combined = multiply(local, parent);
     for (const auto& child : object.children)
-        if (child.object)
-            collect(*child.object, combined, out);
+        if (child.object) collect(*child.object, combined, out);
 }
 
 // Triangles bucketed by the grid cells their bounds touch, so each eye sample only meets its neighbours.
@@ -117,8 +109,7 @@ class TriangleGrid {
 public:
     static constexpr float kCell = 64.0f;
 
-    explicit TriangleGrid(const std::vector<Triangle>& tris) : tris_(tris)
-    {
+    explicit TriangleGrid(const std::vector<Triangle>& tris) : tris_(tris) {
         for (size_t i = 0; i < tris.size(); ++i) {
             const Triangle& t = tris[i];
             const int x0 = cell(std::min({t.a.x, t.b.x, t.c.x})), x1 = cell(std::max({t.a.x, t.b.x, t.c.x}));
@@ -126,32 +117,27 @@ public:
             const int z0 = cell(std::min({t.a.z, t.b.z, t.c.z})), z1 = cell(std::max({t.a.z, t.b.z, t.c.z}));
             for (int x = x0; x <= x1; ++x)
                 for (int y = y0; y <= y1; ++y)
-                    for (int z = z0; z <= z1; ++z)
-                        cells_[key(x, y, z)].push_back(static_cast<uint32_t>(i));
+                    for (int z = z0; z <= z1; ++z) cells_[key(x, y, z)].push_back(static_cast<uint32_t>(i));
         }
     }
 
     // Nearest triangle distance, exact up to kCell (beyond that it may report kCell).
-    float nearest(const Vec3& p) const
-    {
+    float nearest(const Vec3& p) const {
         float best = kCell;
         const int cx = cell(p.x), cy = cell(p.y), cz = cell(p.z);
         for (int x = cx - 1; x <= cx + 1; ++x)
             for (int y = cy - 1; y <= cy + 1; ++y)
                 for (int z = cz - 1; z <= cz + 1; ++z) {
                     const auto it = cells_.find(key(x, y, z));
-                    if (it == cells_.end())
-                        continue;
-                    for (uint32_t i : it->second)
-                        best = std::min(best, distanceToTriangle(p, tris_[i]));
+                    if (it == cells_.end()) continue;
+                    for (uint32_t i : it->second) best = std::min(best, distanceToTriangle(p, tris_[i]));
                 }
         return best;
     }
 
 private:
     static int cell(float v) { return static_cast<int>(std::floor(v / kCell)); }
-    static int64_t key(int x, int y, int z)
-    {
+    static int64_t key(int x, int y, int z) {
         return (static_cast<int64_t>(x + 1024) << 40) | (static_cast<int64_t>(y + 1024) << 20) | (z + 1024);
     }
 
@@ -159,17 +145,14 @@ private:
     std::unordered_map<int64_t, std::vector<uint32_t>> cells_;
 };
 
-TEST(CameraTracksOnModel, EveryTrackKeepsClearOfTheChurch)
-{
+TEST(CameraTracksOnModel, EveryTrackKeepsClearOfTheChurch) {
     const auto bytes = readFileBytes(genDir() + "/church/church11.X");
-    if (!bytes)
-        GTEST_SKIP() << "the church has not been built into " << genDir() << "/church (no church11.X)";
+    if (!bytes) GTEST_SKIP() << "the church has not been built into " << genDir() << "/church (no church11.X)";
     d3dx::XFile file;
     d3dx::XReadError error;
     ASSERT_EQ(d3dx::readXFile(*bytes, file, &error), d3dx::XResult::Ok) << error.message;
     std::vector<Triangle> tris;
-    for (const auto& object : file.objects)
-        collect(*object, d3d::Matrix{}, tris);
+    for (const auto& object : file.objects) collect(*object, d3d::Matrix{}, tris);
     ASSERT_FALSE(tris.empty());
     const TriangleGrid grid(tris);
 

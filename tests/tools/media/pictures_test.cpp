@@ -30,13 +30,9 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-void onJpegError(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
+void onJpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 
-Decoded decodeJpeg(const std::vector<uint8_t>& bytes)
-{
+Decoded decodeJpeg(const std::vector<uint8_t>& bytes) {
     Decoded d;
     jpeg_decompress_struct cinfo{};
     JpegError err{};
@@ -64,16 +60,14 @@ Decoded decodeJpeg(const std::vector<uint8_t>& bytes)
     return d;
 }
 
-TEST(MediaPictures, LoadingPictureIsAJpegOfTheScreenShape)
-{
+TEST(MediaPictures, LoadingPictureIsAJpegOfTheScreenShape) {
     const os::ResourceBytes r = os::findResource("CustomData", 476);
     const Decoded d = decodeJpeg(std::vector<uint8_t>(r.begin(), r.end()));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.width * 3, d.height * 4);
 }
 
-TEST(MediaPictures, CornerImagesAreTheStatedTgas)
-{
+TEST(MediaPictures, CornerImagesAreTheStatedTgas) {
     struct Case {
         int id;
         uint32_t width, height;
@@ -100,16 +94,14 @@ TEST(MediaPictures, CornerImagesAreTheStatedTgas)
     // The mark shows something and leaves the rest of its corner see-through.
     const os::ResourceBytes mark = os::findResource("CustomData", 479);
     size_t opaque = 0, clear = 0;
-    for (size_t i = 18 + 3; i < mark.size(); i += 4)
-        (mark[i] > 128 ? opaque : clear) += 1;
+    for (size_t i = 18 + 3; i < mark.size(); i += 4) (mark[i] > 128 ? opaque : clear) += 1;
     EXPECT_GT(opaque, 500u);
     EXPECT_GT(clear, opaque);
 }
 
 // Drawn first as a darkening pass and then additively: the background must be black so neither
 // pass touches the screen outside the strokes, and the strokes bright.
-TEST(MediaPictures, GlyphsAreBrightStrokesOnBlack)
-{
+TEST(MediaPictures, GlyphsAreBrightStrokesOnBlack) {
     const char* names[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "ddot", "dot", "A", "M", "P"};
     for (const char* n : names) {
         const std::string entry = std::string("Digits\\digit_") + n + ".JPG";
@@ -119,16 +111,14 @@ TEST(MediaPictures, GlyphsAreBrightStrokesOnBlack)
         const Decoded d = decodeJpeg(*bytes);
         ASSERT_TRUE(d.ok);
         int bright = 0;
-        for (uint8_t v : d.gray)
-            bright += v > 200;
+        for (uint8_t v : d.gray) bright += v > 200;
         EXPECT_GT(bright, 20);
         for (int corner : {0, d.width - 1, (d.height - 1) * d.width, d.height * d.width - 1})
             EXPECT_LT(d.gray[static_cast<size_t>(corner)], 12);
     }
 }
 
-TEST(MediaPictures, BitmapsAndIconHaveTheirSizes)
-{
+TEST(MediaPictures, BitmapsAndIconHaveTheirSizes) {
     struct Case {
         const char* type;
         int id;
@@ -164,8 +154,7 @@ namespace {
 
 // The saver's own decoder reads every picture the right way up: the mark's candle stands on the
 // bottom of its image with the flame above it, so a file written upside down is caught.
-TEST(MediaPictures, SaversDecoderReadsTheMarkUpright)
-{
+TEST(MediaPictures, SaversDecoderReadsTheMarkUpright) {
     const os::ResourceBytes r = os::findResource("CustomData", 479);
     d3dx::Image image;
     ASSERT_TRUE(d3dx::succeeded(d3dx::decodeImage(r.data(), r.size(), image)));

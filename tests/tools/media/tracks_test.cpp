@@ -37,13 +37,11 @@ struct Parsed {
 
 // Bounded reader of the file layout: count, then per track a 4-byte count field (low 16 bits),
 // two flag bytes and the points (x y z, look byte, 12 bytes of target only when it is 1, speed, pause).
-Parsed parse(const std::vector<uint8_t>& b)
-{
+Parsed parse(const std::vector<uint8_t>& b) {
     Parsed p;
     size_t at = 0;
     auto u32 = [&](uint32_t& v) {
-        if (b.size() - at < 4)
-            return false;
+        if (b.size() - at < 4) return false;
         v = static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
             static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
         at += 4;
@@ -51,36 +49,28 @@ Parsed parse(const std::vector<uint8_t>& b)
     };
     auto f32 = [&](float& f) {
         uint32_t v = 0;
-        if (!u32(v))
-            return false;
+        if (!u32(v)) return false;
         std::memcpy(&f, &v, 4);
         return true;
     };
     auto u8 = [&](uint8_t& v) {
-        if (at >= b.size())
-            return false;
+        if (at >= b.size()) return false;
         v = b[at++];
         return true;
     };
     uint32_t count = 0;
-    if (!u32(count) || count > 50)
-        return p;
+    if (!u32(count) || count > 50) return p;
     for (uint32_t t = 0; t < count; ++t) {
         ParsedTrack track;
-        if (!u32(track.countField) || !u8(track.flagA) || !u8(track.flagB))
-            return p;
+        if (!u32(track.countField) || !u8(track.flagA) || !u8(track.flagB)) return p;
         const uint32_t n = track.countField & 0xFFFF;
-        if (n > 150)
-            return p;
+        if (n > 150) return p;
         for (uint32_t i = 0; i < n; ++i) {
             ParsedPoint pt;
             Vec3 target;
-            if (!f32(pt.at.x) || !f32(pt.at.y) || !f32(pt.at.z) || !u8(pt.look))
-                return p;
-            if (pt.look == 1 && (!f32(target.x) || !f32(target.y) || !f32(target.z)))
-                return p;
-            if (!f32(pt.speed) || !f32(pt.pause))
-                return p;
+            if (!f32(pt.at.x) || !f32(pt.at.y) || !f32(pt.at.z) || !u8(pt.look)) return p;
+            if (pt.look == 1 && (!f32(target.x) || !f32(target.y) || !f32(target.z))) return p;
+            if (!f32(pt.speed) || !f32(pt.pause)) return p;
             track.points.push_back(pt);
         }
         p.tracks.push_back(track);
@@ -90,8 +80,7 @@ Parsed parse(const std::vector<uint8_t>& b)
     return p;
 }
 
-TEST(CameraTracks, LayoutOfHandBuiltRecords)
-{
+TEST(CameraTracks, LayoutOfHandBuiltRecords) {
     struct Case {
         const char* name;
         tracks::Track track;
@@ -123,8 +112,7 @@ TEST(CameraTracks, LayoutOfHandBuiltRecords)
     }
 }
 
-TEST(CameraTracks, ShippedFileParsesToFifteenTracksAndIsConsumedWhole)
-{
+TEST(CameraTracks, ShippedFileParsesToFifteenTracksAndIsConsumedWhole) {
     const auto bytes = extract(469, "Cam_Tracks.bin", "ab");
     ASSERT_TRUE(bytes.has_value());
     const Parsed p = parse(*bytes);
@@ -167,8 +155,7 @@ TEST(CameraTracks, ShippedFileParsesToFifteenTracksAndIsConsumedWhole)
 
 // Every eye position playback can reach (the 150-chord walk of each segment, and a little past its
 // end) keeps the near plane plus a margin away from the hall's walls and everything standing in it.
-TEST(CameraTracks, EveryTrackKeepsClearOfTheHall)
-{
+TEST(CameraTracks, EveryTrackKeepsClearOfTheHall) {
     const tracks::HallFrame& hall = tracks::hallFrame();
     expectEveryTrackKeepsClear([&](Vec3 eye) {
         float d = tracks::distanceInsideBox(hall.interior, eye);
@@ -178,8 +165,7 @@ TEST(CameraTracks, EveryTrackKeepsClearOfTheHall)
 }
 
 // Cam_Params.txt read line by line with "%s %f" and the keys matched by substring, in order.
-TEST(CameraTracks, ParamsFileSetsEveryKey)
-{
+TEST(CameraTracks, ParamsFileSetsEveryKey) {
     const auto bytes = readFileBytes(genDir() + "/media/tracks/Cam_Params.txt");
     ASSERT_TRUE(bytes.has_value());
     float turn = -1, base = -1, start = -1;
@@ -187,17 +173,14 @@ TEST(CameraTracks, ParamsFileSetsEveryKey)
     size_t begin = 0;
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(begin, end - begin);
         begin = end + 1;
         char token[512] = {};
         float value = 0;
-        if (std::sscanf(line.c_str(), "%511s %f", token, &value) != 2)
-            continue;
+        if (std::sscanf(line.c_str(), "%511s %f", token, &value) != 2) continue;
         const std::string key = token;
-        if (key.find("dtangle") != std::string::npos)
-            turn = value;
+        if (key.find("dtangle") != std::string::npos) turn = value;
         if (key.find("Speed(Start") != std::string::npos)
             start = value;
         else if (key.find("Speed") != std::string::npos)

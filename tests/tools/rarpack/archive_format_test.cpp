@@ -6,24 +6,22 @@
 #include <array>
 #include <numeric>
 
-#include "pack_support.h"
 #include "archive/crc32.h"
+#include "pack_support.h"
 #include "rarpack/archive_listing.h"
 #include "rarpack/huffman_builder.h"
 
 namespace vm::rarpack::test {
 namespace {
 
-Listing listOf(const std::vector<uint8_t>& archive)
-{
+Listing listOf(const std::vector<uint8_t>& archive) {
     Listing l;
     std::string error;
     EXPECT_EQ(listArchive(archive, l, error), 0) << error;
     return l;
 }
 
-TEST(ArchiveFormat, HeadersCarryTheFieldsTheReaderAndOtherToolsUse)
-{
+TEST(ArchiveFormat, HeadersCarryTheFieldsTheReaderAndOtherToolsUse) {
     ArchiveOptions o;
     o.level = 4;
     o.solid = true;
@@ -45,7 +43,7 @@ TEST(ArchiveFormat, HeadersCarryTheFieldsTheReaderAndOtherToolsUse)
     };
     const Expect expect[] = {
         {"Digits", true, false, 0x30, 0x10},
-        {"Digits\\digit_0.jpg", false, false, 0x34, 0x20}, // first compressed entry starts the stream
+        {"Digits\\digit_0.jpg", false, false, 0x34, 0x20},  // first compressed entry starts the stream
         {"church11.X", false, true, 0x34, 0x20},
     };
     for (size_t i = 0; i < 3; ++i) {
@@ -67,8 +65,7 @@ TEST(ArchiveFormat, HeadersCarryTheFieldsTheReaderAndOtherToolsUse)
     EXPECT_TRUE(std::equal(end.begin(), end.end(), archive.end() - 7));
 }
 
-TEST(ArchiveFormat, OutputIsRepeatable)
-{
+TEST(ArchiveFormat, OutputIsRepeatable) {
     ArchiveOptions o;
     o.level = 5;
     o.solid = true;
@@ -80,8 +77,7 @@ TEST(ArchiveFormat, OutputIsRepeatable)
 
 // Auto takes multimedia coding only where it saves at least 1/64 of LZ's size: on samples, not on
 // bytes that neither mode compresses (where it used to win by a hair and cost the decoder time).
-TEST(ArchiveFormat, AutoTakesMultimediaCodingOnlyWhereItClearlyPays)
-{
+TEST(ArchiveFormat, AutoTakesMultimediaCodingOnlyWhereItClearlyPays) {
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
@@ -106,8 +102,7 @@ TEST(ArchiveFormat, AutoTakesMultimediaCodingOnlyWhereItClearlyPays)
     }
 }
 
-TEST(ArchiveFormat, RejectsEntriesTheFormatCannotHold)
-{
+TEST(ArchiveFormat, RejectsEntriesTheFormatCannotHold) {
     struct Case {
         const char* name;
         std::string entryName;
@@ -122,18 +117,15 @@ TEST(ArchiveFormat, RejectsEntriesTheFormatCannotHold)
     }
 }
 
-std::optional<std::vector<uint8_t>> etalon()
-{
+std::optional<std::vector<uint8_t>> etalon() {
     return readWholeFile(std::filesystem::path(VM_FIXTURES_DIR) / "rar" / "etalon.bin");
 }
 
 // Packed sizes of the reference file: the best the original archiver reached in LZ mode and in
 // multimedia mode (see the fixtures' README).
-TEST(ArchiveFormat, ReferenceFilePacksNoLargerThanTheOriginalArchiver)
-{
+TEST(ArchiveFormat, ReferenceFilePacksNoLargerThanTheOriginalArchiver) {
     const auto data = etalon();
-    if (!data)
-        GTEST_SKIP() << "fixture rar/etalon.bin missing under " << VM_FIXTURES_DIR;
+    if (!data) GTEST_SKIP() << "fixture rar/etalon.bin missing under " << VM_FIXTURES_DIR;
     struct Case {
         const char* name;
         unsigned level;
@@ -156,8 +148,7 @@ TEST(ArchiveFormat, ReferenceFilePacksNoLargerThanTheOriginalArchiver)
 
 // Every prefix of a valid archive, and every single-byte corruption of its headers, lists
 // with a clear result and never reads outside the bytes (run under the sanitizers to see it).
-TEST(ArchiveListing, DamagedArchivesFailCleanly)
-{
+TEST(ArchiveListing, DamagedArchivesFailCleanly) {
     ArchiveOptions o;
     o.level = 3;
     const std::vector<uint8_t> archive =
@@ -184,8 +175,7 @@ TEST(ArchiveListing, DamagedArchivesFailCleanly)
     EXPECT_LT(listArchive(notRar, l, error), 0);
 }
 
-TEST(HuffmanBuilder, LengthsStayWithinLimitAndFormACompleteCode)
-{
+TEST(HuffmanBuilder, LengthsStayWithinLimitAndFormACompleteCode) {
     struct Case {
         const char* name;
         std::vector<uint32_t> freq;
@@ -193,7 +183,7 @@ TEST(HuffmanBuilder, LengthsStayWithinLimitAndFormACompleteCode)
     std::vector<uint32_t> fibonacci(40);
     fibonacci[0] = fibonacci[1] = 1;
     for (size_t i = 2; i < fibonacci.size(); ++i)
-        fibonacci[i] = fibonacci[i - 1] + fibonacci[i - 2]; // optimal code would be 39 bits deep
+        fibonacci[i] = fibonacci[i - 1] + fibonacci[i - 2];  // optimal code would be 39 bits deep
     std::vector<uint32_t> flat(298, 5);
     const Case cases[] = {
         {"fibonacci_needs_limiting", fibonacci},
@@ -211,12 +201,11 @@ TEST(HuffmanBuilder, LengthsStayWithinLimitAndFormACompleteCode)
             if (c.freq[i] > 0) {
                 EXPECT_GT(len[i], 0) << "symbol " << i;
             }
-            if (len[i] > 0)
-                kraft += 1.0 / static_cast<double>(1u << len[i]);
+            if (len[i] > 0) kraft += 1.0 / static_cast<double>(1u << len[i]);
         }
         EXPECT_DOUBLE_EQ(kraft, 1.0);
     }
 }
 
-} // namespace
-} // namespace vm::rarpack::test
+}  // namespace
+}  // namespace vm::rarpack::test

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "pack_support.h"
 
@@ -18,35 +18,31 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun run(const std::filesystem::path& dir, const std::string& args)
-{
+ToolRun run(const std::filesystem::path& dir, const std::string& args) {
     const auto out = dir / "stdout", err = dir / "stderr";
     const std::string cmd = "cd '" + dir.string() + "' && '" VM_RARPACK_TOOL "' " + args + " >'" + out.string() +
                             "' 2>'" + err.string() + "'";
     const int raw = std::system(cmd.c_str());
     ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}, {}};
     const auto o = readWholeFile(out), e = readWholeFile(err);
-    if (o)
-        r.out.assign(o->begin(), o->end());
-    if (e)
-        r.err.assign(e->begin(), e->end());
+    if (o) r.out.assign(o->begin(), o->end());
+    if (e) r.err.assign(e->begin(), e->end());
     return r;
 }
 
-void writeFile(const std::filesystem::path& p, const std::vector<uint8_t>& data)
-{
+void writeFile(const std::filesystem::path& p, const std::vector<uint8_t>& data) {
     std::ofstream f(p, std::ios::binary);
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-TEST(RarpackCli, PacksListsExtractsAndTests)
-{
+TEST(RarpackCli, PacksListsExtractsAndTests) {
     const auto dir = freshDirectory("cli");
     const auto digit = randomBytes(1500, 3), text = textBytes(9000, 4);
     writeFile(dir / "d0.jpg", digit);
     writeFile(dir / "t.txt", text);
 
-    ASSERT_EQ(run(dir, "a -s -m5 -p secret arc.rar 'Digits/' 'Digits\\digit_0.jpg=d0.jpg' Cam_Tracks.bin=t.txt").status, 0);
+    ASSERT_EQ(run(dir, "a -s -m5 -p secret arc.rar 'Digits/' 'Digits\\digit_0.jpg=d0.jpg' Cam_Tracks.bin=t.txt").status,
+              0);
 
     const ToolRun listing = run(dir, "l arc.rar");
     EXPECT_EQ(listing.status, 0);
@@ -56,7 +52,7 @@ TEST(RarpackCli, PacksListsExtractsAndTests)
     ASSERT_NE(digits, std::string::npos) << listing.out;
     ASSERT_NE(digit0, std::string::npos) << listing.out;
     ASSERT_NE(tracks, std::string::npos) << listing.out;
-    EXPECT_LT(digits, digit0); // command-line order
+    EXPECT_LT(digits, digit0);  // command-line order
     EXPECT_LT(digit0, tracks);
 
     const ToolRun x = run(dir, "x arc.rar digits/DIGIT_0.JPG secret");
@@ -81,23 +77,22 @@ TEST(RarpackCli, PacksListsExtractsAndTests)
         const ToolRun r = run(dir, f.args);
         EXPECT_EQ(r.status, 1);
         ASSERT_FALSE(r.err.empty());
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err; // one line
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
         EXPECT_EQ(r.err.rfind("rarpack: ", 0), 0u) << r.err;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.rar")); // a failed pack leaves nothing behind
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.rar"));  // a failed pack leaves nothing behind
     std::filesystem::remove_all(dir);
 }
 
 // e reports a failed entry on standard output and the count on standard error, both complete
 // when its output goes to files (fully buffered) and the process ends.
-TEST(RarpackCli, ExtractReportsFailedEntriesOnBothStreams)
-{
+TEST(RarpackCli, ExtractReportsFailedEntriesOnBothStreams) {
     const auto dir = freshDirectory("cli_efail");
     ArchiveOptions stored;
     stored.level = 0;
     std::vector<uint8_t> archive =
         pack({{"a.txt", bytesOf("first entry"), false}, {"b.txt", textBytes(5000, 2), false}}, stored);
-    archive[archive.size() - 7 - 3] ^= 0x01; // in b.txt's data, just before the end block
+    archive[archive.size() - 7 - 3] ^= 0x01;  // in b.txt's data, just before the end block
     writeFile(dir / "d.rar", archive);
 
     const ToolRun r = run(dir, "e d.rar out");
@@ -111,12 +106,12 @@ TEST(RarpackCli, ExtractReportsFailedEntriesOnBothStreams)
 
 // Regression: a pack whose write fails part way (here the file size limit) used to leave the
 // temporary "ARCHIVE.part" behind; neither it nor the archive may remain.
-TEST(RarpackCli, FailedArchiveWriteLeavesNoPartialFile)
-{
+TEST(RarpackCli, FailedArchiveWriteLeavesNoPartialFile) {
     const auto dir = freshDirectory("cli_fsize");
     writeFile(dir / "big.bin", randomBytes(200000, 8));
     // SIGXFSZ ignored, so the write over the limit fails with EFBIG instead of killing the tool.
-    const std::string cmd = "cd '" + dir.string() + "' && trap '' XFSZ && ulimit -f 64 && '" VM_RARPACK_TOOL
+    const std::string cmd = "cd '" + dir.string() +
+                            "' && trap '' XFSZ && ulimit -f 64 && '" VM_RARPACK_TOOL
                             "' a -m0 big.rar big.bin=big.bin >/dev/null 2>err.txt";
     const int raw = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
@@ -128,5 +123,5 @@ TEST(RarpackCli, FailedArchiveWriteLeavesNoPartialFile)
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
-} // namespace vm::rarpack::test
+}  // namespace
+}  // namespace vm::rarpack::test

@@ -19,8 +19,7 @@ struct Case {
     bool directory;
 };
 
-MediaEntryInfo infoFor(const Case& c)
-{
+MediaEntryInfo infoFor(const Case& c) {
     MediaEntryInfo info;
     info.name = c.name;
     info.flags = c.directory ? 0x00E0 : 0;
@@ -28,8 +27,7 @@ MediaEntryInfo infoFor(const Case& c)
     return info;
 }
 
-TEST(ExtractStream, EntriesOfAnySizeLandWholeAndFailedOnesNever)
-{
+TEST(ExtractStream, EntriesOfAnySizeLandWholeAndFailedOnesNever) {
     constexpr size_t kPieces = 256 * 1024;
     const auto dir = freshDirectory("extract_stream");
     const auto out = dir / "out";
@@ -77,5 +75,5 @@ TEST(ExtractStream, EntriesOfAnySizeLandWholeAndFailedOnesNever)
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
-} // namespace vm::rarpack::test
+}  // namespace
+}  // namespace vm::rarpack::test

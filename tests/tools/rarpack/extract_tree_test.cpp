@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "pack_support.h"
 #include "rarpack/tree_writer.h"
@@ -13,21 +13,18 @@
 namespace vm::rarpack::test {
 namespace {
 
-int runTool(const std::string& args)
-{
+int runTool(const std::string& args) {
     const std::string cmd = "'" VM_RARPACK_TOOL "' " + args + " >/dev/null 2>&1";
     const int raw = std::system(cmd.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& data)
-{
+void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& data) {
     std::ofstream f(p, std::ios::binary);
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-TEST(SafeComponents, RefusesNamesThatLeaveTheTarget)
-{
+TEST(SafeComponents, RefusesNamesThatLeaveTheTarget) {
     struct Case {
         const char* name;
         bool accepted;
@@ -37,8 +34,8 @@ TEST(SafeComponents, RefusesNamesThatLeaveTheTarget)
         {"file.bin", true, {"file.bin"}},
         {"Digits\\digit_0.jpg", true, {"Digits", "digit_0.jpg"}},
         {"a/b\\c", true, {"a", "b", "c"}},
-        {"a\\\\.\\b\\", true, {"a", "b"}},     // empty and "." parts dropped
-        {"..x\\y..", true, {"..x", "y.."}},     // dots inside a name are fine
+        {"a\\\\.\\b\\", true, {"a", "b"}},   // empty and "." parts dropped
+        {"..x\\y..", true, {"..x", "y.."}},  // dots inside a name are fine
         {"..", false, {}},
         {"..\\escape.txt", false, {}},
         {"a\\..\\..\\escape.txt", false, {}},
@@ -59,8 +56,7 @@ TEST(SafeComponents, RefusesNamesThatLeaveTheTarget)
     }
 }
 
-TEST(RarpackExtractTree, EveryEntryWithItsFolders)
-{
+TEST(RarpackExtractTree, EveryEntryWithItsFolders) {
     const auto dir = freshDirectory("etree");
     const auto text = textBytes(200000, 5), noise = randomBytes(30000, 6), pcm = sampleBytes(20000, 2);
     // Spans many of the writer's chunks (the pipeline test feeds more than all of them at once).
@@ -93,8 +89,7 @@ TEST(RarpackExtractTree, EveryEntryWithItsFolders)
 
 // Regression: names from the archive must never write outside the target, whether by "..", an
 // absolute name or a symbolic link planted inside the target. The safe entries still land.
-TEST(RarpackExtractTree, PathTraversalIsRefused)
-{
+TEST(RarpackExtractTree, PathTraversalIsRefused) {
     const auto dir = freshDirectory("etrav");
     const auto target = dir / "target", outside = dir / "outside";
     std::filesystem::create_directories(target);
@@ -109,7 +104,7 @@ TEST(RarpackExtractTree, PathTraversalIsRefused)
         {"safe\\good.txt", good, false},
     };
     writeBytes(dir / "evil.rar", pack(entries, ArchiveOptions{}));
-    EXPECT_EQ(runTool("e '" + (dir / "evil.rar").string() + "' '" + target.string() + "'"), 1); // entries failed
+    EXPECT_EQ(runTool("e '" + (dir / "evil.rar").string() + "' '" + target.string() + "'"), 1);  // entries failed
     EXPECT_TRUE(std::filesystem::is_empty(outside));
     EXPECT_EQ(readWholeFile(target / "safe" / "good.txt"), good);
     std::filesystem::remove_all(dir);
@@ -118,8 +113,7 @@ TEST(RarpackExtractTree, PathTraversalIsRefused)
 // A damaged entry is reported, and whatever of it was already written is thrown away: a file of
 // the same name keeps its bytes and no partial file is left behind. A damaged entry that is
 // compressed reaches the writer in pieces before its CRC can tell.
-TEST(RarpackExtractTree, DamagedEntryIsReportedAndNotWritten)
-{
+TEST(RarpackExtractTree, DamagedEntryIsReportedAndNotWritten) {
     const auto dir = freshDirectory("edamage");
     const auto big = textBytes(400000, 9);
     const std::vector<ArchiveEntry> entries = {{"a.txt", bytesOf("first entry"), false}, {"b.txt", big, false}};
@@ -143,5 +137,5 @@ TEST(RarpackExtractTree, DamagedEntryIsReportedAndNotWritten)
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
-} // namespace vm::rarpack::test
+}  // namespace
+}  // namespace vm::rarpack::test

@@ -16,8 +16,7 @@ namespace vm::rarpack::test {
 class Random {
 public:
     explicit Random(uint32_t seed) : s_(seed ? seed : 1) {}
-    uint32_t next()
-    {
+    uint32_t next() {
         s_ ^= s_ << 13;
         s_ ^= s_ >> 17;
         s_ ^= s_ << 5;
@@ -29,8 +28,8 @@ private:
 };
 
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
-std::vector<uint8_t> textBytes(size_t n, uint32_t seed);     // words from a small vocabulary
-std::vector<uint8_t> sampleBytes(size_t frames, unsigned channels); // 16-bit PCM, interleaved
+std::vector<uint8_t> textBytes(size_t n, uint32_t seed);             // words from a small vocabulary
+std::vector<uint8_t> sampleBytes(size_t frames, unsigned channels);  // 16-bit PCM, interleaved
 std::vector<uint8_t> bytesOf(const std::string& s);
 
 // The entry through MediaArchive::extractFile; nullopt when the request fails.
@@ -50,4 +49,4 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& p
 
 std::vector<uint8_t> pack(const std::vector<ArchiveEntry>& entries, const ArchiveOptions& options);
 
-} // namespace vm::rarpack::test
+}  // namespace vm::rarpack::test

@@ -9,17 +9,46 @@ namespace {
 
 // Binary token ids, one little-endian WORD each.
 enum : std::uint16_t {
-    kName = 1, kString = 2, kInteger = 3, kGuid = 5, kIntegerList = 6, kFloatList = 7,
-    kOBrace = 10, kCBrace, kOParen, kCParen, kOBracket, kCBracket, kOAngle, kCAngle, kDot, kComma,
-    kSemicolon, kTemplate = 31, kWord = 40, kDword, kFloat, kDouble, kChar, kUchar, kSword, kSdword, kVoid,
-    kLpstr, kUnicode, kCstring, kArray,
+    kName = 1,
+    kString = 2,
+    kInteger = 3,
+    kGuid = 5,
+    kIntegerList = 6,
+    kFloatList = 7,
+    kOBrace = 10,
+    kCBrace,
+    kOParen,
+    kCParen,
+    kOBracket,
+    kCBracket,
+    kOAngle,
+    kCAngle,
+    kDot,
+    kComma,
+    kSemicolon,
+    kTemplate = 31,
+    kWord = 40,
+    kDword,
+    kFloat,
+    kDouble,
+    kChar,
+    kUchar,
+    kSword,
+    kSdword,
+    kVoid,
+    kLpstr,
+    kUnicode,
+    kCstring,
+    kArray,
 };
 
 bool isSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // Characters that end a name or number in text: white space, punctuation, quotes and NUL.
 constexpr auto kDelimiters = [] {
-    struct Table { bool is[256] = {}; } t;
+    struct Table {
+        bool is[256] = {};
+    } t;
     for (const char c : std::string_view(" \t\r\n\f\v{}[]()<>,;\"")) t.is[static_cast<std::uint8_t>(c)] = true;
     t.is[0] = true;
     return t;
@@ -29,12 +58,15 @@ bool isDelimiter(std::uint8_t c) { return kDelimiters.is[c]; }
 bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 Tok keyword(std::string_view w) {
-    struct K { std::string_view word; Tok tok; };
+    struct K {
+        std::string_view word;
+        Tok tok;
+    };
     static constexpr K kWords[] = {
-        {"template", Tok::Template}, {"array", Tok::Array}, {"WORD", Tok::Word}, {"DWORD", Tok::Dword},
-        {"FLOAT", Tok::FloatKw}, {"DOUBLE", Tok::Double}, {"CHAR", Tok::Char}, {"UCHAR", Tok::Uchar},
-        {"BYTE", Tok::Uchar}, {"SWORD", Tok::Sword}, {"SDWORD", Tok::Sdword}, {"STRING", Tok::Lpstr},
-        {"LPSTR", Tok::Lpstr}, {"CSTRING", Tok::Cstring}, {"UNICODE", Tok::Unicode},
+        {"template", Tok::Template}, {"array", Tok::Array},     {"WORD", Tok::Word},       {"DWORD", Tok::Dword},
+        {"FLOAT", Tok::FloatKw},     {"DOUBLE", Tok::Double},   {"CHAR", Tok::Char},       {"UCHAR", Tok::Uchar},
+        {"BYTE", Tok::Uchar},        {"SWORD", Tok::Sword},     {"SDWORD", Tok::Sdword},   {"STRING", Tok::Lpstr},
+        {"LPSTR", Tok::Lpstr},       {"CSTRING", Tok::Cstring}, {"UNICODE", Tok::Unicode},
     };
     for (const K& k : kWords)
         if (k.word == w) return k.tok;
@@ -61,14 +93,38 @@ Token Lexer::lexText() noexcept {
     Token t;
     const std::uint8_t c = *p_;
     switch (c) {
-        case '{': ++p_; t.kind = Tok::OBrace; return t;
-        case '}': ++p_; t.kind = Tok::CBrace; return t;
-        case '[': ++p_; t.kind = Tok::OBracket; return t;
-        case ']': ++p_; t.kind = Tok::CBracket; return t;
-        case '(': ++p_; t.kind = Tok::OParen; return t;
-        case ')': ++p_; t.kind = Tok::CParen; return t;
-        case ',': ++p_; t.kind = Tok::Comma; return t;
-        case ';': ++p_; t.kind = Tok::Semicolon; return t;
+        case '{':
+            ++p_;
+            t.kind = Tok::OBrace;
+            return t;
+        case '}':
+            ++p_;
+            t.kind = Tok::CBrace;
+            return t;
+        case '[':
+            ++p_;
+            t.kind = Tok::OBracket;
+            return t;
+        case ']':
+            ++p_;
+            t.kind = Tok::CBracket;
+            return t;
+        case '(':
+            ++p_;
+            t.kind = Tok::OParen;
+            return t;
+        case ')':
+            ++p_;
+            t.kind = Tok::CParen;
+            return t;
+        case ',':
+            ++p_;
+            t.kind = Tok::Comma;
+            return t;
+        case ';':
+            ++p_;
+            t.kind = Tok::Semicolon;
+            return t;
         case '>':
         case 0: return error();  // would otherwise lex as an empty name and never advance
         case '"': {

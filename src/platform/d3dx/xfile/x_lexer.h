@@ -11,17 +11,45 @@
 namespace vm::d3dx::detail {
 
 enum class Tok : std::uint8_t {
-    End, Error,
-    Name, String, Integer, Float, Guid,
-    OBrace, CBrace, OParen, CParen, OBracket, CBracket, OAngle, CAngle, Dot, Comma, Semicolon,
-    Template, Word, Dword, FloatKw, Double, Char, Uchar, Sword, Sdword, Void, Lpstr, Unicode, Cstring, Array,
+    End,
+    Error,
+    Name,
+    String,
+    Integer,
+    Float,
+    Guid,
+    OBrace,
+    CBrace,
+    OParen,
+    CParen,
+    OBracket,
+    CBracket,
+    OAngle,
+    CAngle,
+    Dot,
+    Comma,
+    Semicolon,
+    Template,
+    Word,
+    Dword,
+    FloatKw,
+    Double,
+    Char,
+    Uchar,
+    Sword,
+    Sdword,
+    Void,
+    Lpstr,
+    Unicode,
+    Cstring,
+    Array,
 };
 
 struct Token {
     Tok kind = Tok::End;
-    std::int64_t ival = 0;    // Integer
-    double fval = 0;          // Float (and Integer, converted)
-    std::string_view text;    // Name, String
+    std::int64_t ival = 0;  // Integer
+    double fval = 0;        // Float (and Integer, converted)
+    std::string_view text;  // Name, String
 };
 
 class Lexer {

@@ -14,9 +14,7 @@ XResult bad(std::string* why, const char* reason) {
 }
 
 // A count read from the data must fit in what is left of it, at `each` bytes per element.
-bool fits(const XDataCursor& c, std::uint32_t n, std::size_t each) {
-    return !c.failed() && n <= c.remaining() / each;
-}
+bool fits(const XDataCursor& c, std::uint32_t n, std::size_t each) { return !c.failed() && n <= c.remaining() / each; }
 
 d3d::ColorValue rgba(XDataCursor& c, bool withAlpha) {
     d3d::ColorValue v;

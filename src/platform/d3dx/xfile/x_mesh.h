@@ -18,10 +18,10 @@
 namespace vm::d3dx {
 
 struct XMaterial {
-    d3d::ColorValue diffuse;   // faceColor, alpha included
+    d3d::ColorValue diffuse;  // faceColor, alpha included
     float power = 0;
-    d3d::ColorValue specular;  // alpha 1
-    d3d::ColorValue emissive;  // alpha 1
+    d3d::ColorValue specular;     // alpha 1
+    d3d::ColorValue emissive;     // alpha 1
     std::string textureFilename;  // empty when the material has none
 };
 
@@ -42,7 +42,7 @@ struct XMeshData {
     std::vector<d3d::Vector2> texCoords;           // per position; empty without a set
     std::vector<d3d::ColorValue> vertexColors;     // per position; empty without colours
     std::vector<XMaterial> materials;
-    std::vector<std::uint32_t> faceMaterials;      // per face; empty without a material list
+    std::vector<std::uint32_t> faceMaterials;  // per face; empty without a material list
     std::vector<XSkinWeights> bones;
     std::uint16_t maxSkinWeightsPerVertex = 0, maxSkinWeightsPerFace = 0;
     std::vector<std::uint32_t> duplicationIndices;  // per position: the original vertex it copies

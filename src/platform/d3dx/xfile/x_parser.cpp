@@ -81,7 +81,9 @@ private:
             case Tok::Uchar: p = XPrim::Uchar; return true;
             case Tok::Sword: p = XPrim::Sword; return true;
             case Tok::Sdword: p = XPrim::Sdword; return true;
-            case Tok::Lpstr: case Tok::Cstring: case Tok::Unicode: p = XPrim::String; return true;
+            case Tok::Lpstr:
+            case Tok::Cstring:
+            case Tok::Unicode: p = XPrim::String; return true;
             default: return false;
         }
     }
@@ -151,8 +153,8 @@ private:
     }
 
     static bool isInteger(XPrim p) {
-        return p == XPrim::Word || p == XPrim::Dword || p == XPrim::Sword || p == XPrim::Sdword ||
-               p == XPrim::Char || p == XPrim::Uchar;
+        return p == XPrim::Word || p == XPrim::Dword || p == XPrim::Sword || p == XPrim::Sdword || p == XPrim::Char ||
+               p == XPrim::Uchar;
     }
 
     const XTemplate* findTemplate(const std::string& name) const {
@@ -211,9 +213,12 @@ private:
         std::size_t open = 1;
         while (open > 0) {
             const Tok k = lx_.next().kind;
-            if (k == Tok::OBrace) ++open;
-            else if (k == Tok::CBrace) --open;
-            else if (k == Tok::End || k == Tok::Error) return syntax("unterminated data object");
+            if (k == Tok::OBrace)
+                ++open;
+            else if (k == Tok::CBrace)
+                --open;
+            else if (k == Tok::End || k == Tok::Error)
+                return syntax("unterminated data object");
         }
         return XResult::Ok;
     }
@@ -252,8 +257,7 @@ private:
                 const std::uint64_t before = lx_.consumed();
                 std::uint64_t unused = 0;
                 if (XResult r = parseValue(m.prim, sub, obj, depth, unused); r != XResult::Ok) return r;
-                if (lx_.consumed() == before)
-                    return fail(XResult::BadArraySize, "array of elements without data");
+                if (lx_.consumed() == before) return fail(XResult::BadArraySize, "array of elements without data");
             }
         }
         return XResult::Ok;
@@ -277,8 +281,8 @@ private:
         if (values > lx_.remaining() + 1) return fail(XResult::BadArraySize, "array larger than the data");
         while (values > 0) {
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(values, 1u << 20));
-            std::size_t got = prim == XPrim::Float ? lx_.appendFloats(scratch_, want)
-                                                   : lx_.appendDwords(scratch_, want);
+            std::size_t got =
+                prim == XPrim::Float ? lx_.appendFloats(scratch_, want) : lx_.appendDwords(scratch_, want);
             if (got == 0) {
                 // Text, a list boundary or separators: one value the careful way.
                 std::uint64_t unused = 0;
@@ -306,8 +310,10 @@ private:
             case XPrim::Float:
             case XPrim::Double:
                 if (tok.kind != Tok::Float && tok.kind != Tok::Integer) return badValue(tok, "expected a number");
-                if (p == XPrim::Float) put(static_cast<float>(tok.fval));
-                else put(tok.fval);
+                if (p == XPrim::Float)
+                    put(static_cast<float>(tok.fval));
+                else
+                    put(tok.fval);
                 return XResult::Ok;
             case XPrim::String:
                 if (tok.kind != Tok::String) return badValue(tok, "expected a string");
@@ -369,8 +375,8 @@ void resolve(XDataObject& o, const std::unordered_map<std::string_view, const XD
 
 }  // namespace
 
-XResult parseXFile(std::span<const std::uint8_t> bytes, const XTemplateMap& initial, XTemplateMap& declared,
-                   XFile& out, XReadError* error) {
+XResult parseXFile(std::span<const std::uint8_t> bytes, const XTemplateMap& initial, XTemplateMap& declared, XFile& out,
+                   XReadError* error) {
     out = XFile{};
     auto failWith = [&](XResult r, std::size_t offset, const char* message) {
         if (error) {
@@ -389,14 +395,22 @@ XResult parseXFile(std::span<const std::uint8_t> bytes, const XTemplateMap& init
     XFile file;
     file.versionMajor = (h[4] - '0') * 10 + (h[5] - '0');
     file.versionMinor = (h[6] - '0') * 10 + (h[7] - '0');
-    if (same4(h + 8, "txt ")) file.encoding = XEncoding::Text;
-    else if (same4(h + 8, "bin ")) file.encoding = XEncoding::Binary;
-    else if (same4(h + 8, "tzip")) file.encoding = XEncoding::CompressedText;
-    else if (same4(h + 8, "bzip")) file.encoding = XEncoding::CompressedBinary;
-    else return failWith(XResult::BadFileType, 8, "unknown encoding");
-    if (same4(h + 12, "0032")) file.floatBits = 32;
-    else if (same4(h + 12, "0064")) file.floatBits = 64;
-    else return failWith(XResult::BadFloatSize, 12, "unsupported float size");
+    if (same4(h + 8, "txt "))
+        file.encoding = XEncoding::Text;
+    else if (same4(h + 8, "bin "))
+        file.encoding = XEncoding::Binary;
+    else if (same4(h + 8, "tzip"))
+        file.encoding = XEncoding::CompressedText;
+    else if (same4(h + 8, "bzip"))
+        file.encoding = XEncoding::CompressedBinary;
+    else
+        return failWith(XResult::BadFileType, 8, "unknown encoding");
+    if (same4(h + 12, "0032"))
+        file.floatBits = 32;
+    else if (same4(h + 12, "0064"))
+        file.floatBits = 64;
+    else
+        return failWith(XResult::BadFloatSize, 12, "unsupported float size");
 
     try {
         std::vector<std::uint8_t> inflated;

@@ -10,7 +10,7 @@ namespace vm::d3dx::detail {
 
 // Reads bytes with `initial` as the known templates; templates the file declares are added to `declared`
 // (which starts as a copy of `initial`).
-XResult parseXFile(std::span<const std::uint8_t> bytes, const XTemplateMap& initial, XTemplateMap& declared,
-                   XFile& out, XReadError* error);
+XResult parseXFile(std::span<const std::uint8_t> bytes, const XTemplateMap& initial, XTemplateMap& declared, XFile& out,
+                   XReadError* error);
 
 }  // namespace vm::d3dx::detail

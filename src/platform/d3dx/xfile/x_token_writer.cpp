@@ -7,9 +7,7 @@
 
 namespace vm::d3dx {
 
-XTokenWriter::XTokenWriter(std::string_view header) {
-    out_.assign(header.begin(), header.end());
-}
+XTokenWriter::XTokenWriter(std::string_view header) { out_.assign(header.begin(), header.end()); }
 
 void XTokenWriter::u16(std::uint16_t v) {
     out_.push_back(static_cast<std::uint8_t>(v));

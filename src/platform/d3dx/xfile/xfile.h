@@ -28,17 +28,17 @@ namespace vm::d3dx {
 
 enum class XResult : int {
     Ok = 0,
-    BadFileType = -1,         // not an X file header
-    BadFileVersion = -2,      // major/minor other than 0302 or 0303
-    BadFloatSize = -3,        // float size other than 0032 or 0064
-    BadCompression = -4,      // compressed blocks that do not inflate to what they declare
-    BadSyntax = -5,           // unexpected token, truncated token, unbalanced braces
-    BadValue = -6,            // a value of the wrong kind for its member (a float for a DWORD, ...)
-    BadArraySize = -7,        // array count larger than the data, or of an unknown member
-    UnknownTemplate = -8,     // a member of a template nobody declared
-    TooDeep = -9,             // nesting beyond kMaxXNesting
+    BadFileType = -1,      // not an X file header
+    BadFileVersion = -2,   // major/minor other than 0302 or 0303
+    BadFloatSize = -3,     // float size other than 0032 or 0064
+    BadCompression = -4,   // compressed blocks that do not inflate to what they declare
+    BadSyntax = -5,        // unexpected token, truncated token, unbalanced braces
+    BadValue = -6,         // a value of the wrong kind for its member (a float for a DWORD, ...)
+    BadArraySize = -7,     // array count larger than the data, or of an unknown member
+    UnknownTemplate = -8,  // a member of a template nobody declared
+    TooDeep = -9,          // nesting beyond kMaxXNesting
     OutOfMemory = -10,
-    TooLarge = -11,           // input or inflated data beyond kMaxXBytes
+    TooLarge = -11,  // input or inflated data beyond kMaxXBytes
 };
 
 const char* describe(XResult r) noexcept;

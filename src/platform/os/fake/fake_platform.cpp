@@ -7,12 +7,15 @@
 namespace vm::os {
 
 FakePlatform::FakePlatform() {
-    monitors.push_back({"DISPLAY1", "Fake Display Adapter", "Fake Monitor",
-                        displayflag::AttachedToDesktop | displayflag::PrimaryDevice, {0, 0, 1024, 768}});
+    monitors.push_back({"DISPLAY1",
+                        "Fake Display Adapter",
+                        "Fake Monitor",
+                        displayflag::AttachedToDesktop | displayflag::PrimaryDevice,
+                        {0, 0, 1024, 768}});
 }
 
-void FakePlatform::scheduleInput(std::uint32_t atMs, std::uint32_t message, std::uintptr_t wParam,
-                                 std::intptr_t lParam, WindowHandle window) {
+void FakePlatform::scheduleInput(std::uint32_t atMs, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                                 WindowHandle window) {
     Scheduled entry{atMs, {window, message, wParam, lParam}};
     // Stable by time: equal times keep their scheduling order.
     auto at = std::upper_bound(script_.begin(), script_.end(), atMs,
@@ -67,9 +70,8 @@ void FakePlatform::pollEvents(std::vector<Message>& out) {
 
 bool FakePlatform::waitEvents(std::uint32_t timeoutMs) {
     if (!script_.empty()) {
-        std::uint32_t untilNext = static_cast<std::int32_t>(script_.front().atMs - nowMs) > 0
-                                      ? script_.front().atMs - nowMs
-                                      : 0;
+        std::uint32_t untilNext =
+            static_cast<std::int32_t>(script_.front().atMs - nowMs) > 0 ? script_.front().atMs - nowMs : 0;
         nowMs += std::min(untilNext, timeoutMs);
         return true;
     }
@@ -136,8 +138,7 @@ void FakePlatform::setCursorVisible(bool visible) {
     cursorVisible = visible;
 }
 
-int FakePlatform::messageBox(WindowHandle owner, std::string_view text, std::string_view caption,
-                             MessageBoxIcon icon) {
+int FakePlatform::messageBox(WindowHandle owner, std::string_view text, std::string_view caption, MessageBoxIcon icon) {
     boxes.push_back({owner, std::string(text), std::string(caption), icon});
     return 1;
 }

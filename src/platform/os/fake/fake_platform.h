@@ -27,7 +27,7 @@ public:
         std::string description;         // adapter description
         std::string monitorDescription;  // first monitor's description
         std::uint32_t flags = displayflag::AttachedToDesktop;
-        Rect rect;                       // relative to the primary display
+        Rect rect;  // relative to the primary display
     };
     struct Box {
         WindowHandle owner;
@@ -46,16 +46,16 @@ public:
     WallClock wall{1000000000, 13, 5, 9};  // a fixed afternoon
     bool counterAvailable = true;
     PlatformId platformKind = PlatformId::NtFamily;
-    std::vector<Monitor> monitors;              // one 1024 x 768 primary display by default
+    std::vector<Monitor> monitors;  // one 1024 x 768 primary display by default
     std::map<ForeignWindowId, Rect> foreignWindows;
-    std::map<std::string, Library> libraries;   // loadable by exact name
+    std::map<std::string, Library> libraries;  // loadable by exact name
     ForeignWindowId root = 0;
     bool otherInstanceHoldsLock = false;
-    int failWindowCreationFrom = -1;            // >= 0: fail once createdWindows holds N entries
+    int failWindowCreationFrom = -1;                // >= 0: fail once createdWindows holds N entries
     std::function<void(std::uint32_t ms)> onSleep;  // called after each sleep, clock already moved
 
-    void scheduleInput(std::uint32_t atMs, std::uint32_t message, std::uintptr_t wParam = 0,
-                       std::intptr_t lParam = 0, WindowHandle window = WindowHandle::None);
+    void scheduleInput(std::uint32_t atMs, std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0,
+                       WindowHandle window = WindowHandle::None);
     void advance(std::uint32_t ms) { nowMs += ms; }
     // Drops scheduled input that has not been delivered yet.
     void clearScript() { script_.clear(); }
@@ -95,8 +95,7 @@ public:
     bool currentDisplaySettings(std::string_view device, DisplaySettings& out) override;
     MonitorHandle monitorFromRect(const Rect& rect) override;
     void setCursorVisible(bool visible) override;
-    int messageBox(WindowHandle owner, std::string_view text, std::string_view caption,
-                   MessageBoxIcon icon) override;
+    int messageBox(WindowHandle owner, std::string_view text, std::string_view caption, MessageBoxIcon icon) override;
     LibraryHandle loadLibrary(std::string_view name) override;
     void* libraryFunction(LibraryHandle library, std::string_view name) override;
     void freeLibrary(LibraryHandle library) override;

@@ -38,7 +38,6 @@ std::intptr_t packPoint(int x, int y) {
                                       ((static_cast<std::uint32_t>(y) & 0xFFFF) << 16));
 }
 
-
 }  // namespace
 
 SdlPlatform::SdlPlatform() {
@@ -96,12 +95,14 @@ int SdlPlatform::createNativeWindow(WindowHandle handle, const WindowDesc& desc)
         SDL_Rect origin{0, 0, 0, 0};
         SDL_GetDisplayBounds(0, &origin);
         Uint32 flags = SDL_WINDOW_OPENGL;
-        if (desc.style & style::Visible) flags |= SDL_WINDOW_SHOWN; else flags |= SDL_WINDOW_HIDDEN;
+        if (desc.style & style::Visible)
+            flags |= SDL_WINDOW_SHOWN;
+        else
+            flags |= SDL_WINDOW_HIDDEN;
         if (desc.style & style::Popup) flags |= SDL_WINDOW_BORDERLESS;
         if (desc.exStyle & style::ExTopMost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-        entry.window = SDL_CreateWindow(toUtf8(desc.title).c_str(), origin.x + desc.rect.left,
-                                        origin.y + desc.rect.top, std::max(1, desc.rect.width()),
-                                        std::max(1, desc.rect.height()), flags);
+        entry.window = SDL_CreateWindow(toUtf8(desc.title).c_str(), origin.x + desc.rect.left, origin.y + desc.rect.top,
+                                        std::max(1, desc.rect.width()), std::max(1, desc.rect.height()), flags);
         if (entry.window && (desc.style & style::Popup) && (desc.exStyle & style::ExTopMost)) {
             SDL_SetWindowFullscreen(entry.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
@@ -165,49 +166,49 @@ void SdlPlatform::pollEvents(std::vector<Message>& out) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-        case SDL_KEYDOWN:
-            if (auto w = handleOf(event.key.windowID); w != WindowHandle::None) {
-                out.push_back({w, msg::KeyDown, static_cast<std::uintptr_t>(event.key.keysym.sym), 0});
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN: {
-            auto w = handleOf(event.button.windowID);
-            if (w == WindowHandle::None) break;
-            std::uint32_t message = event.button.button == SDL_BUTTON_LEFT    ? msg::LButtonDown
-                                    : event.button.button == SDL_BUTTON_RIGHT ? msg::RButtonDown
-                                                                             : msg::MButtonDown;
-            out.push_back({w, message, 0, packPoint(event.button.x, event.button.y)});
-            break;
-        }
-        case SDL_MOUSEMOTION:
-            if (auto w = handleOf(event.motion.windowID); w != WindowHandle::None) {
-                // As on the desktop platform, the cursor question comes before every move.
-                out.push_back({w, msg::SetCursor, 0, 0});
-                out.push_back({w, msg::MouseMove, 0, packPoint(event.motion.x, event.motion.y)});
-            }
-            break;
-        case SDL_WINDOWEVENT: {
-            auto w = handleOf(event.window.windowID);
-            if (w == WindowHandle::None) break;
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: out.push_back({w, msg::Close, 0, 0}); break;
-            case SDL_WINDOWEVENT_EXPOSED: out.push_back({w, msg::Paint, 0, 0}); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                if (!activeApp_) out.push_back({w, msg::ActivateApp, 1, 0});
-                activeApp_ = true;
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                // Focus moving between our own windows is not the application losing activation.
-                if (activeApp_ && SDL_GetKeyboardFocus() == nullptr) {
-                    activeApp_ = false;
-                    out.push_back({w, msg::ActivateApp, 0, 0});
+            case SDL_KEYDOWN:
+                if (auto w = handleOf(event.key.windowID); w != WindowHandle::None) {
+                    out.push_back({w, msg::KeyDown, static_cast<std::uintptr_t>(event.key.keysym.sym), 0});
                 }
                 break;
-            default: break;
+            case SDL_MOUSEBUTTONDOWN: {
+                auto w = handleOf(event.button.windowID);
+                if (w == WindowHandle::None) break;
+                std::uint32_t message = event.button.button == SDL_BUTTON_LEFT    ? msg::LButtonDown
+                                        : event.button.button == SDL_BUTTON_RIGHT ? msg::RButtonDown
+                                                                                  : msg::MButtonDown;
+                out.push_back({w, message, 0, packPoint(event.button.x, event.button.y)});
+                break;
             }
-            break;
-        }
-        default: break;  // SDL_QUIT included: closing is handled per window
+            case SDL_MOUSEMOTION:
+                if (auto w = handleOf(event.motion.windowID); w != WindowHandle::None) {
+                    // As on the desktop platform, the cursor question comes before every move.
+                    out.push_back({w, msg::SetCursor, 0, 0});
+                    out.push_back({w, msg::MouseMove, 0, packPoint(event.motion.x, event.motion.y)});
+                }
+                break;
+            case SDL_WINDOWEVENT: {
+                auto w = handleOf(event.window.windowID);
+                if (w == WindowHandle::None) break;
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: out.push_back({w, msg::Close, 0, 0}); break;
+                    case SDL_WINDOWEVENT_EXPOSED: out.push_back({w, msg::Paint, 0, 0}); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        if (!activeApp_) out.push_back({w, msg::ActivateApp, 1, 0});
+                        activeApp_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        // Focus moving between our own windows is not the application losing activation.
+                        if (activeApp_ && SDL_GetKeyboardFocus() == nullptr) {
+                            activeApp_ = false;
+                            out.push_back({w, msg::ActivateApp, 0, 0});
+                        }
+                        break;
+                    default: break;
+                }
+                break;
+            }
+            default: break;  // SDL_QUIT included: closing is handled per window
         }
     }
 }
@@ -215,8 +216,10 @@ void SdlPlatform::pollEvents(std::vector<Message>& out) {
 bool SdlPlatform::waitEvents(std::uint32_t timeoutMs) {
     // Short slices, so a termination request is seen promptly.
     int slice = static_cast<int>(std::min<std::uint32_t>(timeoutMs, 50));
-    if (videoState_ == 1) SDL_WaitEventTimeout(nullptr, slice);
-    else SDL_Delay(static_cast<Uint32>(slice));
+    if (videoState_ == 1)
+        SDL_WaitEventTimeout(nullptr, slice);
+    else
+        SDL_Delay(static_cast<Uint32>(slice));
     return true;
 }
 
@@ -294,8 +297,7 @@ void SdlPlatform::setCursorVisible(bool visible) {
     if (videoState_ == 1) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-int SdlPlatform::messageBox(WindowHandle owner, std::string_view text, std::string_view caption,
-                            MessageBoxIcon icon) {
+int SdlPlatform::messageBox(WindowHandle owner, std::string_view text, std::string_view caption, MessageBoxIcon icon) {
     if (hasDisplay()) {
         Uint32 flags = icon == MessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
                        : icon == MessageBoxIcon::Warning ? SDL_MESSAGEBOX_WARNING

@@ -47,8 +47,7 @@ public:
     bool currentDisplaySettings(std::string_view device, DisplaySettings& out) override;
     MonitorHandle monitorFromRect(const Rect& rect) override;
     void setCursorVisible(bool visible) override;
-    int messageBox(WindowHandle owner, std::string_view text, std::string_view caption,
-                   MessageBoxIcon icon) override;
+    int messageBox(WindowHandle owner, std::string_view text, std::string_view caption, MessageBoxIcon icon) override;
     LibraryHandle loadLibrary(std::string_view name) override;
     void* libraryFunction(LibraryHandle library, std::string_view name) override;
     void freeLibrary(LibraryHandle library) override;
