@@ -16,7 +16,12 @@ using rar20::kLengthBits;
 using rar20::kShortDistanceBase;
 using rar20::kShortDistanceBits;
 
-constexpr std::uint32_t kWindowMask = Rar20Unpacker::kWindowSize - 1;
+// The bytes live in a ring twice the window's size, so that the half ahead of the decoder is never
+// read as history: a copy may write a few bytes past its match's end. Allocated with kRingSlack more
+// for copies that end near the ring's end.
+constexpr std::uint32_t kRingSize = 2 * Rar20Unpacker::kWindowSize;
+constexpr std::uint32_t kRingMask = kRingSize - 1;
+constexpr std::uint32_t kRingSlack = 16;
 
 // Alphabets of a table set, in the order their lengths travel.
 constexpr std::size_t kLdSize = 298, kDdSize = 48, kRdSize = 28, kBdSize = 19;
@@ -27,43 +32,40 @@ constexpr std::uint32_t kTableSwitch = 269;  // LZ symbol that starts a new tabl
 constexpr std::uint32_t kAudioSwitch = 256;  // the same in an audio table
 
 // Bytes are handed over once this many are pending, while they are still in the cache. No step
-// writes more than 260 bytes, so pending bytes never reach round the window.
+// writes more than 260 bytes, so pending bytes never reach round the ring.
 constexpr std::uint64_t kFlushAt = 1u << 16;
-static_assert(kFlushAt + 260 < Rar20Unpacker::kWindowSize);
+static_assert(kFlushAt + 260 < kRingSize);
 
-// A match of length bytes at distance back, into window w at pos (not wrapped); returns the
-// position after it. Byte by byte where the match overlaps itself or either end runs round the
-// window, which repeats a short pattern as the format does.
+// A match of length bytes at distance back, into the ring w at pos (not wrapped); returns the
+// position after it. Eight bytes at a time where the source is at least that far back (a chunk then
+// reads only bytes written before it; the last may write up to seven past the match, ahead of the
+// decoder), byte by byte where the match overlaps itself more closely, which repeats a short pattern
+// as the format does, or where either end runs round the ring.
 [[gnu::always_inline]] inline std::uint64_t copyMatch(std::uint8_t* w, std::uint64_t pos, std::uint32_t length,
                                                       std::uint32_t distance) noexcept {
-    // A whole window back (distance 0 or 0x100000) is the byte about to be overwritten: it stays.
-    if ((distance & kWindowMask) == 0) return pos + length;
-    const auto to = static_cast<std::uint32_t>(pos) & kWindowMask;
-    const std::uint32_t from = (to - distance) & kWindowMask;
-    if (to + length <= Rar20Unpacker::kWindowSize && from + length <= Rar20Unpacker::kWindowSize) {
+    // 1..kWindowSize: distance 0 reads the byte a whole window back, as the format's window does.
+    distance = ((distance - 1) & (Rar20Unpacker::kWindowSize - 1)) + 1;
+    const auto to = static_cast<std::uint32_t>(pos) & kRingMask;
+    const std::uint32_t from = (to - distance) & kRingMask;
+    if (to + length <= kRingSize && from + length <= kRingSize) {  // chunks may run into the slack
         std::uint8_t* d = w + to;
         const std::uint8_t* s = w + from;
-        if (distance >= length) {
-            std::memcpy(d, s, length);
-        } else if (distance >= 8) {
-            // Each 8-byte chunk reads only bytes written before it.
-            std::uint32_t i = 0;
-            for (; i + 8 <= length; i += 8) std::memcpy(d + i, s + i, 8);
-            for (; i < length; ++i) d[i] = s[i];
+        if (distance >= 8) {
+            for (std::uint32_t i = 0; i < length; i += 8) std::memcpy(d + i, s + i, 8);
         } else {
             for (std::uint32_t i = 0; i < length; ++i) d[i] = s[i];
         }
         return pos + length;
     }
     for (std::uint32_t i = 0; i < length; ++i, ++pos)
-        w[pos & kWindowMask] = w[(static_cast<std::uint32_t>(pos) - distance) & kWindowMask];
+        w[pos & kRingMask] = w[(static_cast<std::uint32_t>(pos) - distance) & kRingMask];
     return pos;
 }
 
 }  // namespace
 
 bool Rar20Unpacker::init() noexcept {
-    window_.reset(new (std::nothrow) std::uint8_t[kWindowSize]());
+    window_.reset(new (std::nothrow) std::uint8_t[kRingSize + kRingSlack]());
     if (!window_) return false;
     const std::array<std::uint8_t, kLdSize> none{};
     ld_.build(none);
@@ -75,8 +77,9 @@ bool Rar20Unpacker::init() noexcept {
 }
 
 void Rar20Unpacker::reset() noexcept {
-    // Far matches of a fresh entry read zeros; only the bytes written since the last reset need it.
-    std::memset(window_.get(), 0, static_cast<std::size_t>(std::min<std::uint64_t>(pos_, kWindowSize)));
+    // Far matches of a fresh entry read zeros; only the bytes written since the last reset need it,
+    // and the few a copy wrote past them.
+    std::memset(window_.get(), 0, static_cast<std::size_t>(std::min<std::uint64_t>(pos_ + 8, kRingSize + kRingSlack)));
     pos_ = flushed_ = 0;
     prevLengths_.fill(0);
     oldDist_.fill(0);
@@ -148,8 +151,8 @@ void Rar20Unpacker::flush() noexcept {
         overrun_ = true;  // nothing more is handed over
         return;
     }
-    const auto from = static_cast<std::uint32_t>(pos_ - n) & kWindowMask;
-    const auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, kWindowSize - from));
+    const auto from = static_cast<std::uint32_t>(pos_ - n) & kRingMask;
+    const auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, kRingSize - from));
     const std::span<const std::uint8_t> pieces[2] = {{window_.get() + from, first},
                                                      {window_.get(), static_cast<std::size_t>(n - first)}};
     for (const auto piece : pieces) {
@@ -184,12 +187,14 @@ std::uint32_t Rar20Unpacker::unpack(std::span<const std::uint8_t> packed, std::u
     std::uint8_t* const w = window_.get();
     // Steps run while the output is short of the entry's size; the last match may overshoot it.
     std::int64_t remaining = std::int64_t{unpackedSize} - 1;
-    // In a local: the window's byte stores may alias any member.
+    // In locals: the window's byte stores may alias any member.
     std::uint64_t pos = pos_;
+    std::uint64_t flushDue = flushed_ + kFlushAt;
     while (remaining >= 0) {
-        if (pos - flushed_ >= kFlushAt) {
+        if (pos >= flushDue) {
             pos_ = pos;
             flush();
+            flushDue = flushed_ + kFlushAt;
         }
         // One refill per step: it leaves 56 bits, and the longest step (a length code with 5 extra
         // bits, a distance code with 16) reads 51. Within eight bytes of the end the refill turns
@@ -204,8 +209,7 @@ std::uint32_t Rar20Unpacker::unpack(std::span<const std::uint8_t> packed, std::u
                 readTables(in);
                 continue;
             }
-            w[pos++ & kWindowMask] =
-                predictors_[curChannel_].decode(static_cast<std::uint8_t>(r.symbol), channelDelta_);
+            w[pos++ & kRingMask] = predictors_[curChannel_].decode(static_cast<std::uint8_t>(r.symbol), channelDelta_);
             if (++curChannel_ == channels_) curChannel_ = 0;
             --remaining;
             continue;
@@ -215,8 +219,17 @@ std::uint32_t Rar20Unpacker::unpack(std::span<const std::uint8_t> packed, std::u
         in.skip(r.length);
         const std::uint32_t symbol = r.symbol;
         if (symbol < 256) {
-            w[pos++ & kWindowMask] = static_cast<std::uint8_t>(symbol);
+            w[pos++ & kRingMask] = static_cast<std::uint8_t>(symbol);
             --remaining;
+            // A code takes at most 15 of the refill's 56 bits: two more literals fit before the next,
+            // away from the end of the data, where the budget is checked step by step.
+            for (int k = 0; k < 2 && remaining >= 0 && in.fastAhead(); ++k) {
+                const HuffmanTable::Result next = ld_.decode(in.peek16());
+                if (next.symbol >= 256) break;
+                in.skip(next.length);
+                w[pos++ & kRingMask] = static_cast<std::uint8_t>(next.symbol);
+                --remaining;
+            }
             continue;
         }
         if (symbol == kTableSwitch) {

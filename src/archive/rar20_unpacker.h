@@ -77,9 +77,9 @@ private:
     // Hands the window bytes not yet handed over to the sink.
     void flush() noexcept;
 
-    std::unique_ptr<std::uint8_t[]> window_;
-    std::uint64_t pos_ = 0;      // bytes written since the last reset; the window index is pos_ mod size
-    std::uint64_t flushed_ = 0;  // bytes handed over (or passed over) since the last reset
+    std::unique_ptr<std::uint8_t[]> window_;  // a ring of two windows (see the source)
+    std::uint64_t pos_ = 0;                   // bytes written since the last reset; the ring index is pos_ mod its size
+    std::uint64_t flushed_ = 0;               // bytes handed over (or passed over) since the last reset
 
     // Literals and lengths (298 symbols), distances (48), repeat lengths (28), code lengths (19).
     HuffmanTable ld_, dd_, rd_, bd_;
