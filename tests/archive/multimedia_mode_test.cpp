@@ -1,7 +1,7 @@
 // The decoder's multimedia mode against a plain reference written straight from the format's rule:
 // one symbol, one byte, one predictor step at a time, 32-bit error sums, no buffering, no fast path.
 // Streams are built with the flat tables of rar_writer.h (every audio code is its symbol in 9 bits)
-// or are random bytes, and cover what the decoder's bulk path has to carry across its run borders:
+// or are random bytes, and cover what the decoder carries from byte to byte and entry to entry:
 // channel counts, table switches mid-frame, LZ in between, solid entries, window and flush borders.
 #include <gtest/gtest.h>
 
@@ -217,12 +217,12 @@ struct Case {
     bool mayStopShort = false;   // garbage: the data may run out before the size is reached
 };
 
-// Compares the decoder with the plain rule, entry by entry of one solid stream, with the parser on
-// the caller's thread and on its own. Returns the number of bytes compared.
-std::size_t expectSameAsPlain(const Case& c, Rar20Unpacker::ParseThread parseThread) {
+// Compares the decoder with the plain rule, entry by entry of one solid stream. Returns the number of
+// bytes compared.
+std::size_t expectSameAsPlain(const Case& c) {
     std::size_t compared = 0;
     Rar20Unpacker real;
-    EXPECT_TRUE(real.init(parseThread));
+    EXPECT_TRUE(real.init());
     PlainDecoder plain;
     for (std::size_t e = 0; e < c.entries.size(); ++e) {
         const Entry& entry = c.entries[e];
@@ -246,10 +246,6 @@ std::size_t expectSameAsPlain(const Case& c, Rar20Unpacker::ParseThread parseThr
     }
     return compared;
 }
-std::size_t expectSameAsPlain(const Case& c) {
-    return expectSameAsPlain(c, Rar20Unpacker::ParseThread::Never) +
-           expectSameAsPlain(c, Rar20Unpacker::ParseThread::Always);
-}
 
 Case oneBlock(const char* name, unsigned channels, std::size_t n, Deltas kind, std::uint32_t seed) {
     BitWriter w;
@@ -259,7 +255,7 @@ Case oneBlock(const char* name, unsigned channels, std::size_t n, Deltas kind, s
     return {name, {{w.finish(), static_cast<std::uint32_t>(n)}}};
 }
 
-TEST(AudioRun, OneBlockOfOneToFourChannels) {
+TEST(MultimediaMode, OneBlockOfOneToFourChannels) {
     const Case cases[] = {
         oneBlock("1 channel, smooth", 1, 5000, Deltas::kSmooth, 1),
         oneBlock("2 channels, smooth", 2, 5000, Deltas::kSmooth, 2),
@@ -275,7 +271,7 @@ TEST(AudioRun, OneBlockOfOneToFourChannels) {
 
 // A table switch anywhere in a frame keeps the channel of the next byte (reset to 0 only when the
 // new set has fewer channels), so the predictors' periods drift apart from each other.
-TEST(AudioRun, TableSwitchesInsideFrames) {
+TEST(MultimediaMode, TableSwitchesInsideFrames) {
     BitWriter w;
     Random r{11};
     std::size_t n = 0;
@@ -292,7 +288,7 @@ TEST(AudioRun, TableSwitchesInsideFrames) {
 
 // Audio, then LZ (literals and a match over the audio bytes), then audio again: the predictors and
 // the channel carry over the LZ stretch.
-TEST(AudioRun, SwitchToLzAndBack) {
+TEST(MultimediaMode, SwitchToLzAndBack) {
     BitWriter w;
     Random r{21};
     testing::putAudioTables(w, 3);
@@ -309,7 +305,7 @@ TEST(AudioRun, SwitchToLzAndBack) {
 
 // Solid entries continue the predictors, the channel and the tables; entry sizes end mid-frame and
 // mid-period. One entry is decoded without an output buffer (it only carries the stream on).
-TEST(AudioRun, SolidEntriesEndingMidFrame) {
+TEST(MultimediaMode, SolidEntriesEndingMidFrame) {
     for (unsigned channels = 1; channels <= 4; ++channels) {
         Random r{30 + channels};
         std::vector<Entry> entries;
@@ -325,12 +321,12 @@ TEST(AudioRun, SolidEntriesEndingMidFrame) {
     }
 }
 
-// Longer than the decoder's ring of bytes: runs stop at the ring's end and at every flush point,
-// with and without an output buffer (the flush points differ).
-TEST(AudioRun, AcrossTheRingEndAndFlushPoints) {
-    constexpr std::size_t kRing = Rar20Unpacker::kRingSize;
-    expectSameAsPlain(oneBlock("2 channels over the ring end", 2, kRing + 70001, Deltas::kSmooth, 41));
-    Case skipped = oneBlock("3 channels, no output buffer, then 1", 3, kRing + 12345, Deltas::kSmooth, 42);
+// Longer than the window: bytes wrap round its end and pass every flush point, with and without an
+// output buffer.
+TEST(MultimediaMode, AcrossTheWindowEndAndFlushPoints) {
+    constexpr std::size_t kWindow = Rar20Unpacker::kWindowSize;
+    expectSameAsPlain(oneBlock("2 channels over the window end", 2, kWindow + 70001, Deltas::kSmooth, 41));
+    Case skipped = oneBlock("3 channels, no output buffer, then 1", 3, kWindow + 12345, Deltas::kSmooth, 42);
     skipped.entries[0].skipOutput = true;
     BitWriter w;
     Random r{43};
@@ -341,7 +337,7 @@ TEST(AudioRun, AcrossTheRingEndAndFlushPoints) {
 
 // Random bits after an audio table header, and wholly random packed data: whatever they decode to
 // (table switches, LZ sets, matches, data running out), the decoder matches the plain rule.
-TEST(AudioRun, GarbageBits) {
+TEST(MultimediaMode, GarbageBits) {
     std::size_t compared = 0;
     for (std::uint32_t seed = 1; seed <= 24; ++seed) {
         Random r{seed * 7919};
