@@ -31,6 +31,16 @@ d3d::Vector3 SegmentPoint(const CameraTrack& track, int segment, float t) {
 }
 
 float SegmentLength(const CameraTrack& track, int segment) {
+    // Four equal control points: the weights' rounding would make a still segment a few thousandths
+    // long, enough to be flown over and over; it has no length.
+    const auto at = static_cast<std::size_t>(segment) * 3;
+    const d3d::Vector3& a = track.points[at].position;
+    bool still = true;
+    for (std::size_t k = 1; k <= 3; ++k) {
+        const d3d::Vector3& p = track.points[at + k].position;
+        still = still && p.x == a.x && p.y == a.y && p.z == a.z;
+    }
+    if (still) return 0;
     d3d::Vector3 previous = SegmentPoint(track, segment, 0.0f);
     float length = 0;
     for (int j = 1; j <= kChordsPerSegment; ++j) {

@@ -36,7 +36,7 @@ struct CameraTrack {
 // (the chord walk continues on the same cubic). s must be a segment of the track's point array.
 d3d::Vector3 SegmentPoint(const CameraTrack& track, int segment, float t);
 
-// Sum of the 150 chords from P(0) to P(1).
+// Sum of the 150 chords from P(0) to P(1); 0 when the four control points are equal.
 float SegmentLength(const CameraTrack& track, int segment);
 
 // Where the eye is at distance d (world units) along segment s's chord polyline, and the point
