@@ -82,6 +82,7 @@ int SceneSaver::loadScene(d3d::Device* device) {
         camera_.LoadTracks(tracks);
     playedTracks_.assign(static_cast<std::size_t>(camera_.TrackCount()), 0);
     currentTrack_ = 0;
+    trackChanges_ = 0;
     if (PickNextTrack() >= 0) camera_.StartTrack(currentTrack_);
     if (scene_ && device) {
         scene_->SetMirror(sceneOptions_.Mirror);
@@ -115,6 +116,7 @@ int SceneSaver::updateFrame(d3d::Device* device, float) {
     if (camera_.Flying()) {
         camera_.Advance(dt);
         if (camera_.TrackFinished()) {
+            ++trackChanges_;
             captureForFade(device);
             if (PickNextTrack() >= 0) camera_.StartTrack(currentTrack_);
         }

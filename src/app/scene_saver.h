@@ -29,6 +29,7 @@ public:
     const scene::TrackCamera& camera() const noexcept { return camera_; }
     const engine::ScreenFade& fade() const noexcept { return fade_; }
     const std::vector<std::uint8_t>& playedTracks() const noexcept { return playedTracks_; }
+    long trackChanges() const noexcept { return trackChanges_; }  // ends of tracks met since loading
 
     // Chooses the next track at random, each playable one once before any repeats, and makes it the
     // current track. The track, or -1 (and no change) when there is none to play.
@@ -70,6 +71,7 @@ protected:
     engine::ScreenFade fade_;
     std::vector<std::uint8_t> playedTracks_;  // one flag per loaded track
     int currentTrack_ = 0;
+    long trackChanges_ = 0;
     SoundSystem sound_;
 
 private:
