@@ -27,6 +27,7 @@ std::optional<d3d::Vector3> normalized(const d3d::Vector3& v) {
 float wrapDegrees(float yaw) {
     if (yaw >= 360.0f) yaw -= 360.0f;
     if (yaw < 0.0f) yaw += 360.0f;
+    if (yaw >= 360.0f) yaw = 0.0f;  // a hair below 0, plus 360, rounds to 360
     return yaw;
 }
 
