@@ -50,28 +50,27 @@ int TrackCamera::LoadTracks(std::span<const std::uint8_t> bytes) {
     playable_.fill(false);
     TrackFileReader reader(bytes);
     const int count = reader.TrackCount();
-    if (count < 0) return kResultFail;
-    for (int t = 0; t < count; ++t) {
+    bool accepted = count >= 0;
+    for (int t = 0; accepted && t < count; ++t) {
         CameraTrack& track = tracks_[at(t)];
-        if (!reader.ReadTrack(track)) return kResultFail;
+        accepted = reader.ReadTrack(track);
+        if (!accepted) break;
         current_ = t;
         BuildSegments();
-        // Finite points far apart can still overflow a length; such a track could not be flown.
-        for (int s = 0; s < track.segmentCount; ++s) {
-            if (!std::isfinite(track.segmentLengths[at(s)])) {
-                current_ = 0;
-                return kResultFail;
-            }
-        }
-    }
-    for (int t = 0; t < count; ++t) {
-        const CameraTrack& track = tracks_[at(t)];
         float total = 0;
-        for (int s = 0; s < track.segmentCount; ++s) total += track.segmentLengths[at(s)];
+        for (int s = 0; s < track.segmentCount; ++s) {
+            // Finite points far apart can still overflow a length; such a track could not be flown.
+            accepted = accepted && std::isfinite(track.segmentLengths[at(s)]);
+            total += track.segmentLengths[at(s)];
+        }
         playable_[at(t)] = track.segmentCount > 0 && total > 0;
     }
-    trackCount_ = count;
     current_ = 0;
+    if (!accepted) {
+        playable_.fill(false);
+        return kResultFail;
+    }
+    trackCount_ = count;
     return kResultOk;
 }
 

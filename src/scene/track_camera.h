@@ -7,7 +7,8 @@
 //
 // Contract:
 // - Before any track is started the eye is at the origin looking along +z.
-// - LoadTracks takes the whole file or nothing (see track_file.h); a refused file leaves no tracks.
+// - LoadTracks takes the whole file or nothing (see track_file.h; a segment whose length overflows
+//   refuses it too); a refused file leaves no tracks.
 //   A track is playable when it has at least one segment and a length above 0; StartTrack refuses the
 //   others, so Advance only ever flies a playable track.
 // - Advance never divides by a zero segment length (such a segment is passed over at once) and never
