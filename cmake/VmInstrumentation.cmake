@@ -45,3 +45,13 @@ check_cxx_source_compiles("int main() { return 0; }" VM_CAN_LINK_STATIC)
 unset(CMAKE_REQUIRED_FLAGS)
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 unset(CMAKE_REQUIRED_QUIET)
+
+# vm_uninstrumented(target): compiles the target without sanitizers or coverage hooks even in those
+# builds. Only for the build-time content generators' number crunching (light baking, organ rendering):
+# it reads no outside bytes, and under the sanitizers it would turn two minutes of media generation
+# into more than ten.
+function(vm_uninstrumented target)
+  if(VM_INSTRUMENT_COMPILE_OPTIONS)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-fno-sanitize=all>)
+  endif()
+endfunction()
