@@ -197,6 +197,32 @@ TEST_F(ConfigDialogOnGtk, OkClickedThroughTheToolkitWritesTheSettingsFile) {
     }
 }
 
+// The keys of a focused slider move it, and what it shows is what OK saves.
+TEST_F(ConfigDialogOnGtk, KeysOnTheSlidersChangeTheSavedValues) {
+    struct Case {
+        const char* name;
+        int slider;
+        std::vector<KeySym> keys;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"volume: two steps right, a page left",
+         configid::kVolume,
+         {XK_Right, XK_Right, XK_Page_Up},
+         "MusicVolume=dword:00000043"},
+        {"gamma: to the end, a step back", configid::kGamma, {XK_End, XK_Left}, "GmCntrl=dword:000000c7"},
+    };
+    for (const Case& c : cases) {
+        runSaver({"vaultmere", "/c"}, [&](GtkDialogWindow& view) {
+            gtk_widget_grab_focus(view.widget(c.slider));
+            for (KeySym key : c.keys) press(view, key);
+            click(view.widget(ui::kIdOk));
+        });
+        const std::string file = settingsFile();
+        EXPECT_NE(file.find(c.saved), std::string::npos) << c.name << ": " << c.saved << " in\n" << file;
+    }
+}
+
 TEST_F(ConfigDialogOnGtk, EscapeAndTheCloseBoxWriteNothing) {
     for (const bool viaCloseBox : {false, true}) {
         SCOPED_TRACE(viaCloseBox ? "close box" : "Esc");
