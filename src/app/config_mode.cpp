@@ -108,6 +108,7 @@ void SaverApp::showConfigDialog() {
             exitStatus_ = 1;
             return;
         }
+        desktop.setIcon(kIconResourceId);
         host = &desktop;
     }
     EnumeratorModes modes(enumerator_, texts_);

@@ -7,6 +7,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_dialog_window.h"
+#include "platform/ui/gtk/gtk_picture.h"
 
 namespace vm::ui::gtk {
 namespace {
@@ -81,6 +82,15 @@ bool GtkDialogHost::open(bool preferX11, std::string& error) {
     return state == 1;
 }
 
+GtkDialogHost::~GtkDialogHost() {
+    if (icon_) g_object_unref(icon_);
+}
+
+void GtkDialogHost::setIcon(int iconResource) {
+    if (icon_) g_object_unref(icon_);
+    icon_ = iconResource ? loadIconResource(iconResource) : nullptr;
+}
+
 int GtkDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProcedure& procedure,
                             const DialogOwner& owner) {
     std::string error;
@@ -91,6 +101,7 @@ int GtkDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProcedur
     }
     Dialog dialog(dialogTemplate, *this, procedure);
     GtkDialogWindow view(dialog, parent);
+    if (icon_) gtk_window_set_icon(view.window(), icon_);
     dialog.setView(&view);
     openWindows().push_back(&view);
     dialog.start();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/os/bitmap_file.h"
@@ -10,10 +11,11 @@
 
 namespace vm::ui::gtk {
 
-GdkPixbuf* loadBitmapResource(int id) {
-    const std::vector<std::uint8_t> file = os::bitmapFileFromResource(os::findResource("BITMAP", id));
+namespace {
+
+GdkPixbuf* decode(std::span<const std::uint8_t> file, const char* format) {
     if (file.empty()) return nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("bmp", nullptr);
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, nullptr);
     if (!loader) return nullptr;
     GdkPixbuf* picture = nullptr;
     const bool written = gdk_pixbuf_loader_write(loader, file.data(), file.size(), nullptr);
@@ -24,6 +26,14 @@ GdkPixbuf* loadBitmapResource(int id) {
     g_object_unref(loader);
     return picture;
 }
+
+}  // namespace
+
+GdkPixbuf* loadBitmapResource(int id) {
+    return decode(os::bitmapFileFromResource(os::findResource("BITMAP", id)), "bmp");
+}
+
+GdkPixbuf* loadIconResource(int id) { return decode(os::findResource("ICON", id), "ico"); }
 
 void showScaled(GtkImage* image, GdkPixbuf* picture, int width, int height, bool fill) {
     if (!picture || width <= 0 || height <= 0) return;

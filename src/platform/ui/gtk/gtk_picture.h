@@ -8,6 +8,8 @@ namespace vm::ui::gtk {
 
 // A new pixbuf (the caller unrefs it); null when the resource is missing or unreadable.
 GdkPixbuf* loadBitmapResource(int id);
+// The ICON resource (a whole .ico file), the same way.
+GdkPixbuf* loadIconResource(int id);
 
 // Shows picture in image at width x height (logical pixels), its aspect kept: the whole picture centred
 // in that room (fill false), or the room filled and the overhang cut evenly from both sides (fill true).
