@@ -6,6 +6,7 @@
 
 #include "base/log_file.h"
 #include "platform/os/platform.h"
+#include "platform/os/registry.h"
 #include "platform/ui/dialog.h"
 #include "settings/about_box.h"
 #include "settings/settings_store.h"
@@ -176,13 +177,22 @@ void ConfigDialog::onCommand(ui::Dialog& dialog, int id, int code) {
             // A drag reported as a command (code 5); trackbars report through onHScroll as a rule.
             if (code == static_cast<int>(ui::ScrollCode::ThumbTrack)) s.MusicVolume = dialog.pos(kVolume);
             break;
-        case ui::kIdOk:
-            p_.store.writeRegistry(s);
-            p_.hooks.writeSceneOptions();
+        case ui::kIdOk: {
+            const int base = p_.store.writeRegistry(s);
+            const int scene = p_.hooks.writeSceneOptions();
+            if (base < 0 || scene < 0) {
+                // Closing as if saved would lose the choices without a word: say so, and stay open so
+                // they can be saved again or dropped with Cancel.
+                const std::string file = os::registryFilePath();
+                dialog.showMessage("The settings could not be saved" + (file.empty() ? "" : " to " + file) + ".",
+                                   "Error!");
+                break;
+            }
             p_.log.writeLine("Write settings to reg complete.");
             p_.log.close();
             dialog.end(1);
             break;
+        }
         case ui::kIdCancel:
             p_.log.close();
             dialog.end(2);

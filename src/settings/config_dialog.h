@@ -3,6 +3,9 @@
 // record directly; OK writes every value to the registry, Cancel (Esc, the close box) writes nothing.
 // All captions come from the text table; the changes take effect at the next saver run.
 //
+// When OK cannot save (the settings file cannot be written), an error message says so and the dialog
+// stays open: closing as if saved would lose the user's choices silently.
+//
 // Trackbars: every movement of either trackbar, by mouse or keyboard, copies both positions into
 // MusicVolume and GmCntrl, so the saved values are always the ones the sliders show.
 

@@ -405,6 +405,28 @@ TEST_F(ConfigDialogTest, CancelEscapeAndTheCloseBoxWriteNothing) {
     }
 }
 
+// The platform's dialog closed after OK whether or not the values were stored; a settings file that
+// cannot be written would lose the choices without a word.
+TEST_F(ConfigDialogTest, OkThatCannotSaveSaysSoAndStaysOpen) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vm-config-unwritable";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "registry.ini");  // a folder where the file belongs
+    os::useRegistryFile((folder / "registry.ini").string());
+    EXPECT_EQ(show({[](Dialog& d) {
+                  d.click(kShowFps);
+                  d.click(ui::kIdOk);
+                  EXPECT_FALSE(d.hasEnded());
+                  EXPECT_TRUE(d.isChecked(kShowFps)) << "the choices are still there";
+                  d.click(ui::kIdCancel);
+              }}),
+              2);
+    const std::string expected = "The settings could not be saved to " + (folder / "registry.ini").string() + ".";
+    EXPECT_EQ(
+        host.messages,
+        (std::vector<ui::FakeDialogHost::Message>{{"Vaultmere 3D Screensaver Configuration", expected, "Error!"}}));
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(ConfigDialogTest, ChoosingAModeSetsWidthHeightAndBitCount) {
     modes.types = {0, 2, 4, 8};
     show({[](Dialog& d) {

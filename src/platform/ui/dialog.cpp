@@ -188,6 +188,8 @@ int Dialog::runChild(int resourceId, DialogProcedure& procedure) {
     return runDialog(host_, resourceId, procedure, DialogOwner{this, 0});
 }
 
+void Dialog::showMessage(std::string_view text, std::string_view caption) { host_.showMessage(*this, text, caption); }
+
 void Dialog::start() { procedure_.onInit(*this); }
 
 // --- what a person does ---

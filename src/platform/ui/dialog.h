@@ -98,6 +98,8 @@ public:
     void end(int result);
     // A dialog of its own on top of this one, modal; what runModal returned.
     int runChild(int resourceId, DialogProcedure& procedure);
+    // An error message over this dialog, modal; returns once dismissed.
+    void showMessage(std::string_view text, std::string_view caption);
 
     // --- what a person does (backends) ---
     bool click(int id);

@@ -7,6 +7,7 @@
 // buttons, and the commands those send, live there, never in a backend.
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/os/window_types.h"
 #include "platform/ui/dialog_template.h"
@@ -29,6 +30,8 @@ public:
     // and returns the value it ended with; -1 when the dialog cannot be shown.
     virtual int runModal(const DialogTemplate& dialogTemplate, DialogProcedure& procedure,
                          const DialogOwner& owner) = 0;
+    // A modal error message over an open dialog, until the user dismisses it. UTF-8 texts.
+    virtual void showMessage(const Dialog& owner, std::string_view text, std::string_view caption) = 0;
 };
 
 // The template of the embedded DIALOG resource, run on host; -1 when the resource is missing or

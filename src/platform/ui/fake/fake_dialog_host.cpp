@@ -29,6 +29,10 @@ int FakeDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProcedu
     return record.result;
 }
 
+void FakeDialogHost::showMessage(const Dialog& owner, std::string_view text, std::string_view caption) {
+    messages.push_back({owner.caption(), std::string(text), std::string(caption)});
+}
+
 bool pressTrackbarKey(Dialog& dialog, int id, TrackbarKey key) {
     ScrollCode code = ScrollCode::LineUp;
     switch (key) {

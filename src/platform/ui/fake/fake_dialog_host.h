@@ -29,10 +29,17 @@ public:
 
     // One script per dialog, in the order they open; a child dialog opens while its parent's script
     // runs. A dialog with no script left stays open (leftOpen) and runModal returns -1.
+    struct Message {
+        std::string ownerCaption, text, caption;
+        friend bool operator==(const Message&, const Message&) = default;
+    };
+
     std::deque<Script> scripts;
     std::vector<Shown> shown;
+    std::vector<Message> messages;  // dismissed at once
 
     int runModal(const DialogTemplate& dialogTemplate, DialogProcedure& procedure, const DialogOwner& owner) override;
+    void showMessage(const Dialog& owner, std::string_view text, std::string_view caption) override;
 };
 
 // Keys on a focused trackbar, with the platform's codes: arrows and Page Up/Down move it and report

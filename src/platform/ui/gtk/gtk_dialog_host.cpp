@@ -18,6 +18,14 @@ std::vector<GtkDialogWindow*>& openWindows() {
     return windows;
 }
 
+// The window of an open dialog of ours; null when it is not on screen.
+GtkWindow* windowOf(const Dialog* dialog) {
+    for (GtkDialogWindow* window : openWindows()) {
+        if (&window->dialog() == dialog) return window->window();
+    }
+    return nullptr;
+}
+
 bool named(const char* variable) {
     const char* value = std::getenv(variable);
     return value && *value;
@@ -95,10 +103,7 @@ int GtkDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProcedur
                             const DialogOwner& owner) {
     std::string error;
     if (!open(owner.foreign != 0, error)) return -1;
-    GtkWindow* parent = nullptr;
-    for (GtkDialogWindow* window : openWindows()) {
-        if (&window->dialog() == owner.dialog) parent = window->window();
-    }
+    GtkWindow* parent = windowOf(owner.dialog);
     Dialog dialog(dialogTemplate, *this, procedure);
     GtkDialogWindow view(dialog, parent);
     if (icon_) gtk_window_set_icon(view.window(), icon_);
@@ -114,6 +119,15 @@ int GtkDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProcedur
     openWindows().pop_back();
     dialog.setView(nullptr);
     return dialog.result();
+}
+
+void GtkDialogHost::showMessage(const Dialog& owner, std::string_view text, std::string_view caption) {
+    const std::string message(text), title(caption);
+    GtkWidget* box = gtk_message_dialog_new(windowOf(&owner), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
+                                            message.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
 }
 
 }  // namespace vm::ui::gtk

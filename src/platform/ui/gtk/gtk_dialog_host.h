@@ -27,6 +27,7 @@ public:
     static bool open(bool preferX11, std::string& error);
 
     int runModal(const DialogTemplate& dialogTemplate, DialogProcedure& procedure, const DialogOwner& owner) override;
+    void showMessage(const Dialog& owner, std::string_view text, std::string_view caption) override;
 
     // The window icon of every dialog shown from now on: an ICON resource of the executable (0: none).
     // Only after open() succeeded.
