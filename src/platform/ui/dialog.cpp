@@ -28,6 +28,11 @@ int Dialog::indexOf(int id) const noexcept {
     return -1;
 }
 
+bool Dialog::startsRadioGroup(std::size_t index) const noexcept {
+    return index < controls_.size() && isRadio(controls_[index]) &&
+           (index == 0 || controls_[index].spec.tabGroup || !isRadio(controls_[index - 1]));
+}
+
 ControlState* Dialog::find(int id) noexcept {
     const int index = indexOf(id);
     return index < 0 ? nullptr : &controls_[static_cast<std::size_t>(index)];
@@ -209,13 +214,11 @@ bool Dialog::click(int id) {
             notify(*c, Change::Check);
             break;
         case ControlKind::RadioButton: {
-            // The group: the run of radio buttons around this one, cut where a TABGROUP starts one.
             const auto self = static_cast<std::size_t>(c - controls_.data());
             std::size_t first = self;
-            while (first > 0 && !controls_[first].spec.tabGroup && isRadio(controls_[first - 1])) --first;
+            while (!startsRadioGroup(first)) --first;
             std::size_t last = self;
-            while (last + 1 < controls_.size() && isRadio(controls_[last + 1]) && !controls_[last + 1].spec.tabGroup)
-                ++last;
+            while (last + 1 < controls_.size() && isRadio(controls_[last + 1]) && !startsRadioGroup(last + 1)) ++last;
             for (std::size_t i = first; i <= last; ++i) {
                 if (controls_[i].checked != (i == self)) {
                     controls_[i].checked = i == self;

@@ -118,6 +118,8 @@ public:
     const DialogTemplate& dialogTemplate() const noexcept { return template_; }
     std::span<const ControlState> controls() const noexcept { return controls_; }
     int indexOf(int id) const noexcept;
+    // True for a radio button that starts a group: the first of a run, or one marked TABGROUP.
+    bool startsRadioGroup(std::size_t index) const noexcept;
     // The position a trackbar would take for code (thumb codes: thumbPosition), held to its range.
     int positionAfter(int id, ScrollCode code, int thumbPosition = 0) const;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/ui/gtk/gtk_picture.h"
@@ -87,14 +88,10 @@ GtkDialogWindow::GtkDialogWindow(Dialog& dialog, GtkWindow* parent) : dialog_(di
     pictures_.assign(controls.size(), nullptr);
     GtkWidget* radioLeader = nullptr;
     for (std::size_t i = 0; i < controls.size(); ++i) {
-        const ControlTemplate& spec = controls[i].spec;
-        const bool radio = spec.kind == ControlKind::RadioButton;
-        // Radio groups: runs of radio buttons in template order, a TABGROUP starting a new one.
-        if (!radio || spec.tabGroup || (i > 0 && controls[i - 1].spec.kind != ControlKind::RadioButton)) {
-            radioLeader = nullptr;
-        }
+        // GTK's radio groups are the Dialog's: each starts a new one where the Dialog does.
+        if (dialog_.startsRadioGroup(i)) radioLeader = nullptr;
         widgets_[i] = makeWidget(controls[i], i, radioLeader);
-        if (radio && !radioLeader) radioLeader = widgets_[i];
+        if (dialog_.startsRadioGroup(i)) radioLeader = widgets_[i];
         gtk_fixed_put(GTK_FIXED(fixed_), widgets_[i], 0, 0);
         for (Change what : {Change::Text, Change::Check, Change::Enabled, Change::Visible, Change::Items, Change::Range,
                             Change::Position}) {
@@ -112,12 +109,11 @@ GtkDialogWindow::~GtkDialogWindow() {
     for (GdkPixbuf* picture : pictures_) {
         if (picture) g_object_unref(picture);
     }
-    for (Binding* binding : bindings_) delete binding;
 }
 
 GtkWidget* GtkDialogWindow::makeWidget(const ControlState& control, std::size_t index, GtkWidget* radioLeader) {
-    auto* binding = new Binding{this, index};
-    bindings_.push_back(binding);
+    bindings_.push_back(std::make_unique<Binding>(Binding{this, index}));
+    Binding* binding = bindings_.back().get();
     const ControlTemplate& spec = control.spec;
     GtkWidget* w = nullptr;
     switch (spec.kind) {

@@ -12,6 +12,7 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/ui/dialog.h"
@@ -74,10 +75,10 @@ private:
     Dialog& dialog_;
     GtkWindow* window_ = nullptr;
     GtkWidget* fixed_ = nullptr;
-    std::vector<GtkWidget*> widgets_;   // the control's own widget (a picture's frame holds its image)
-    std::vector<GtkWidget*> images_;    // picture controls: the GtkImage, else null
-    std::vector<GdkPixbuf*> pictures_;  // picture controls: the bitmap, else null
-    std::vector<Binding*> bindings_;
+    std::vector<GtkWidget*> widgets_;                 // the control's own widget (a picture's frame holds its image)
+    std::vector<GtkWidget*> images_;                  // picture controls: the GtkImage, else null
+    std::vector<GdkPixbuf*> pictures_;                // picture controls: the bitmap, else null
+    std::vector<std::unique_ptr<Binding>> bindings_;  // signal data: live as long as the widgets
     DialogLayout layout_;
     GMainLoop* loop_ = nullptr;
     int holding_ = 0;  // > 0 while showing the dialog's own changes: widget signals are not a person's
