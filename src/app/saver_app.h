@@ -38,6 +38,11 @@ class Direct3D;
 class Device;
 }  // namespace vm::d3d
 
+namespace vm::ui {
+class Dialog;
+class DialogHost;
+}  // namespace vm::ui
+
 namespace vm {
 
 inline constexpr const char* kSaverClassName = "BW D3D SS";
@@ -81,6 +86,10 @@ public:
 
     // Headless and XScreenSaver switches; set before createSaver.
     void setLaunchOptions(LaunchOptions options) { launch_ = std::move(options); }
+    // The backend that shows the configuration dialog; null (the default): GTK on the display.
+    void setDialogHost(ui::DialogHost* host) noexcept { dialogHost_ = host; }
+    // The process's exit status: 0, or 1 when the configuration dialog could not be shown.
+    int exitStatus() const noexcept { return exitStatus_; }
 
     int createSaver();
     void run();
@@ -131,8 +140,8 @@ public:
     virtual int readSceneOptions() { return 0; }
     virtual int writeSceneOptions() { return 0; }
     virtual int restoreSceneDefaults() { return 0; }
-    virtual int initDialogExtras(std::uintptr_t /*dialog*/) { return 0; }
-    virtual std::intptr_t handleDialogExtras(std::uintptr_t /*dialog*/, std::uint32_t /*message*/,
+    virtual int initDialogExtras(ui::Dialog& /*dialog*/) { return 0; }
+    virtual std::intptr_t handleDialogExtras(ui::Dialog& /*dialog*/, std::uint32_t /*message*/,
                                              std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) {
         return 0;
     }
@@ -185,6 +194,8 @@ protected:
     void gfxReleaseTextures();
     void gfxReleaseDevice();
     int gfxShowLoadingScreen(d3d::Device* device);
+    // The configuration dialog over the owner window of the command line (config_mode.cpp).
+    void showConfigDialog();
     // The clock and FPS overlay, drawn over whatever the frame holds (inside BeginScene/EndScene).
     void drawOverlay(d3d::Device* device);
 
@@ -197,6 +208,8 @@ protected:
     bool sfxCapable_ = true;
     LaunchOptions launch_;
     bool logEnabled_ = false;  // developer switch: VM_LOG_ENABLED
+    ui::DialogHost* dialogHost_ = nullptr;
+    int exitStatus_ = 0;
     // graphics device
     gfx::DeviceEnumerator enumerator_;
     gfx::DeviceSession deviceSession_;

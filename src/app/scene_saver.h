@@ -39,6 +39,9 @@ public:
     int readSceneOptions() override;
     int writeSceneOptions() override;
     int restoreSceneDefaults() override;
+    int initDialogExtras(ui::Dialog& dialog) override;  // scene_dialog_extras.cpp
+    std::intptr_t handleDialogExtras(ui::Dialog& dialog, std::uint32_t message, std::uintptr_t wParam,
+                                     std::intptr_t lParam) override;
     int checkCapabilities() override;
     int setupDeviceState(d3d::Device* device) override;
     int initSound() override;
@@ -64,6 +67,7 @@ protected:
     void restoreGamma() override { gfxRestoreGamma(); }
     void releaseTextures() override { gfxReleaseTextures(); }
     void releaseDevice() override { gfxReleaseDevice(); }
+    void runConfigDialog() override { showConfigDialog(); }
 
     SceneOptions sceneOptions_;                  // all false until read or restored
     std::unique_ptr<scene::ChurchScene> scene_;  // made by initDefaults, gone after releaseScene
