@@ -37,21 +37,8 @@ public:
     int updateFrame(d3d::Device* device, float elapsedMs) override;
     int renderFrame(d3d::Device* device) override;
     int releaseScene() override;
-    int showLoadingScreen(d3d::Device* device) override { return gfxShowLoadingScreen(device); }
 
 protected:
-    // The real graphics device.
-    int enumerateDirect3D() override { return gfxEnumerate(); }
-    void chooseDisplayMode() override { gfxChooseDisplayMode(); }
-    int createDevice() override { return gfxCreateDevice(); }
-    int testDeviceState() override { return gfxTestDeviceState(); }
-    void restoreDevice() override { gfxRestoreDevice(); }
-    void loadDigitGlyphs() override { gfxLoadDigitGlyphs(); }
-    void presentOnce() override { gfxPresentOnce(); }
-    void restoreGamma() override { gfxRestoreGamma(); }
-    void releaseTextures() override { gfxReleaseTextures(); }
-    void releaseDevice() override { gfxReleaseDevice(); }
-
     SceneOptions sceneOptions_;                  // all false until read or restored
     std::unique_ptr<scene::ChurchScene> scene_;  // made by initDefaults, gone after releaseScene
     std::vector<std::uint8_t> playedTracks_;
