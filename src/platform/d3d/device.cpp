@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/d3d/device_core.h"
-#include "platform/d3d/texture_format_gl.h"
+#include "platform/d3d/gl_enums.h"
 
 namespace vm::d3d {
 
@@ -15,8 +15,8 @@ using detail::DeviceCore;
 
 namespace {
 
-constexpr std::size_t Rs(RenderState s) { return static_cast<std::size_t>(s); }
-constexpr std::size_t Ts(TextureStageState s) { return static_cast<std::size_t>(s); }
+using detail::Rs;
+using detail::Ts;
 
 // Largest buffer the device creates: far above the scene's needs, far below address-space trouble.
 constexpr std::uint32_t kMaxBufferBytes = 256u << 20;
@@ -555,10 +555,7 @@ Result Device::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t heig
     }
     glGenRenderbuffers(1, &impl->renderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, impl->renderbuffer);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples),
-                                     format == Format::D16     ? GL_DEPTH_COMPONENT16
-                                     : format == Format::D24S8 ? GL_DEPTH24_STENCIL8
-                                                               : GL_DEPTH_COMPONENT24,
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples), detail::DepthInternal(format),
                                      static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     if (glGetError() == GL_OUT_OF_MEMORY) {
         glDeleteRenderbuffers(1, &impl->renderbuffer);

@@ -23,6 +23,9 @@ constexpr std::uint32_t kMaxLights = 8;
 constexpr std::uint32_t kBlendMatrices = 4;
 constexpr std::uint32_t kMaxTextureLevels = 16;
 
+constexpr std::size_t Rs(RenderState s) { return static_cast<std::size_t>(s); }
+constexpr std::size_t Ts(TextureStageState s) { return static_cast<std::size_t>(s); }
+
 struct TextureLevel {
     std::uint32_t width = 0, height = 0, pitch = 0;
     std::vector<std::uint8_t> bits;
@@ -93,6 +96,8 @@ struct DeviceCore {
     Result CreateBackBuffer();
     void DestroyBackBuffer();
     void ResetStates();
+    // The final pass's program and gamma table, the gamma ramp at identity.
+    Result CreatePresentPass();
     Result Present();
     Result Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, Color color, float z);
     Result ReadPixels(GLuint fbo, std::uint32_t w, std::uint32_t h, Image* out);

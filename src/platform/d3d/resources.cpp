@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/d3d/device_core.h"
-#include "platform/d3d/texture_format_gl.h"
+#include "platform/d3d/gl_enums.h"
 
 namespace vm::d3d {
 
