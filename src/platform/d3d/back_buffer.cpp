@@ -23,29 +23,29 @@ Result DeviceCore::CreateBackBuffer() {
     while (glGetError() != GL_NO_ERROR) {
     }
     const GLenum internal = BackBufferInternal(params.BackBufferFormat);
-    glGenFramebuffers(1, &bbFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, bbFbo);
-    auto makeColorTexture = [&](GLuint* tex) {
-        glGenTextures(1, tex);
-        glBindTexture(GL_TEXTURE_2D, *tex);
+    bbFbo = NewFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, bbFbo.get());
+    auto makeColorTexture = [&](GlTexture* tex) {
+        *tex = NewTexture();
+        glBindTexture(GL_TEXTURE_2D, tex->get());
         glTexStorage2D(GL_TEXTURE_2D, 1, internal, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     };
     if (samples >= 2) {
-        glGenRenderbuffers(1, &bbColorRb);
-        glBindRenderbuffer(GL_RENDERBUFFER, bbColorRb);
+        bbColorRb = NewRenderbuffer();
+        glBindRenderbuffer(GL_RENDERBUFFER, bbColorRb.get());
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples), internal,
                                          static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, bbColorRb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, bbColorRb.get());
         makeColorTexture(&resolveTex);
-        glGenFramebuffers(1, &resolveFbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTex, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, bbFbo);
+        resolveFbo = NewFramebuffer();
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo.get());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTex.get(), 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, bbFbo.get());
     } else {
         makeColorTexture(&bbTex);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bbTex, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bbTex.get(), 0);
     }
 
     auto bb = std::make_unique<SurfaceImpl>();
@@ -63,23 +63,23 @@ Result DeviceCore::CreateBackBuffer() {
         d->width = w;
         d->height = h;
         d->multisample = params.MultiSampleType;
-        glGenRenderbuffers(1, &d->renderbuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, d->renderbuffer);
+        d->renderbuffer = NewRenderbuffer();
+        glBindRenderbuffer(GL_RENDERBUFFER, d->renderbuffer.get());
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples >= 2 ? static_cast<GLsizei>(samples) : 0,
                                          DepthInternal(d->format), static_cast<GLsizei>(w), static_cast<GLsizei>(h));
         glFramebufferRenderbuffer(GL_FRAMEBUFFER,
                                   d->format == Format::D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, d->renderbuffer);
+                                  GL_RENDERBUFFER, d->renderbuffer.get());
         autoDepth.reset(new Surface(this, std::move(d)));
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 
-    glGenTextures(1, &presentTex);
-    glBindTexture(GL_TEXTURE_2D, presentTex);
+    presentTex = NewTexture();
+    glBindTexture(GL_TEXTURE_2D, presentTex.get());
     glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-    glGenFramebuffers(1, &presentFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, presentFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, presentTex, 0);
+    presentFbo = NewFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, presentFbo.get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, presentTex.get(), 0);
     presentW = w;
     presentH = h;
     presentedOnce = false;
@@ -90,7 +90,7 @@ Result DeviceCore::CreateBackBuffer() {
     glClearDepth(1.0);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, bbFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, bbFbo.get());
     glClear(GL_COLOR_BUFFER_BIT | (autoDepth ? GL_DEPTH_BUFFER_BIT : 0u));
     gl.Invalidate();
     const GLenum err = glGetError();
@@ -103,15 +103,16 @@ Result DeviceCore::CreateBackBuffer() {
 
 void DeviceCore::DestroyBackBuffer() {
     if (backBuffer) {
-        DropFramebuffersUsing(bbColorRb ? (bbColorRb | 0x80000000u) : bbTex, 0);
+        DropFramebuffersUsing(bbColorRb ? (bbColorRb.get() | 0x80000000u) : bbTex.get(), 0);
     }
-    if (autoDepth) DropFramebuffersUsing(0, autoDepth->impl_->renderbuffer);
-    GLuint fbos[3] = {bbFbo, resolveFbo, presentFbo};
-    glDeleteFramebuffers(3, fbos);
-    GLuint texs[3] = {bbTex, resolveTex, presentTex};
-    glDeleteTextures(3, texs);
-    if (bbColorRb) glDeleteRenderbuffers(1, &bbColorRb);
-    bbFbo = resolveFbo = presentFbo = bbTex = resolveTex = presentTex = bbColorRb = 0;
+    if (autoDepth) DropFramebuffersUsing(0, autoDepth->impl_->renderbuffer.get());
+    bbFbo.reset();
+    resolveFbo.reset();
+    presentFbo.reset();
+    bbTex.reset();
+    resolveTex.reset();
+    presentTex.reset();
+    bbColorRb.reset();
     if (colorTarget == backBuffer.get()) colorTarget = nullptr;
     if (depthTarget == autoDepth.get()) depthTarget = nullptr;
     backBuffer.reset();

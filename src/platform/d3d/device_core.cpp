@@ -40,10 +40,10 @@ Result DeviceCore::Init(const PresentTarget& t, const Caps& c, std::uint32_t sam
     if (Failed(r)) return r;
     *pp = params;
 
-    glGenVertexArrays(1, &vao);
-    glGenVertexArrays(1, &emptyVao);
-    glGenBuffers(1, &upVertexBuffer);
-    glGenBuffers(1, &upIndexBuffer);
+    vao = NewVertexArray();
+    emptyVao = NewVertexArray();
+    upVertexBuffer = NewBuffer();
+    upIndexBuffer = NewBuffer();
     r = CreatePresentPass();
     if (Failed(r)) return r;
 
@@ -71,16 +71,8 @@ DeviceCore::~DeviceCore() {
         r->Orphan();
         r->core_ = nullptr;
     }
-    for (auto& [k, p] : programs) glDeleteProgram(p.id);
-    for (auto& [k, s] : samplers) glDeleteSamplers(1, &s);
-    for (auto& [k, f] : framebuffers) glDeleteFramebuffers(1, &f);
-    if (finalProgram) glDeleteProgram(finalProgram);
-    if (gammaTex) glDeleteTextures(1, &gammaTex);
-    GLuint vaos[2] = {vao, emptyVao};
-    glDeleteVertexArrays(2, vaos);
-    GLuint bufs[2] = {upVertexBuffer, upIndexBuffer};
-    glDeleteBuffers(2, bufs);
-    ctx.reset();
+    // The GL names the core holds go with its members, before ctx (declared first), with the context
+    // current.
 }
 
 void DeviceCore::Register(Resource* r) noexcept {

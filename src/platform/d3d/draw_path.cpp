@@ -98,25 +98,25 @@ Result DeviceCore::PrepareDraw(const VertexLayout& l) {
         keyDirty = false;
     }
     if (!program) return kErrDriverInternal;
-    gl.UseProgram(program->id);
+    gl.UseProgram(program->id.get());
     UploadUniforms(program, l.pretransformed);
     if (rasterDirty) ApplyRasterState();
     for (std::uint32_t s = 0; s < kDrawnStages; ++s) {
         if (key.stage[s].colorOp == 0 || !key.stage[s].hasTexture) continue;
-        gl.BindTexture(s, textures[s]->impl_->tex);
+        gl.BindTexture(s, textures[s]->impl_->tex.get());
         if (samplerDirty[s]) {
             stageSampler[s] = SamplerFor(s);
             samplerDirty[s] = false;
         }
         gl.BindSampler(s, stageSampler[s]);
     }
-    gl.BindVertexArray(vao);
+    gl.BindVertexArray(vao.get());
     return kOk;
 }
 
 void DeviceCore::BindVertexAttributes(GLuint buffer, std::uint32_t stride, const VertexLayout& l, std::uintptr_t base) {
     if (attrBuffer == buffer && attrStride == stride && attrFormat == vertexFormat && attrBase == base) return;
-    gl.BindVertexArray(vao);
+    gl.BindVertexArray(vao.get());
     gl.BindArrayBuffer(buffer);
     std::uint32_t enabled = 0;
     auto ptr = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, std::int32_t offset) {
@@ -158,7 +158,7 @@ Result DeviceCore::Draw(PrimitiveType type, std::uint32_t start, std::uint32_t p
     if (std::uint64_t{start} + count > vertices) return kErrInvalidCall;
     Result r = PrepareDraw(layout);
     if (Failed(r)) return r;
-    BindVertexAttributes(stream->impl_->buffer, streamStride, layout, 0);
+    BindVertexAttributes(stream->impl_->buffer.get(), streamStride, layout, 0);
     glDrawArrays(mode, static_cast<GLint>(start), static_cast<GLsizei>(count));
     return kOk;
 }
@@ -190,8 +190,8 @@ Result DeviceCore::DrawIndexed(PrimitiveType type, std::uint32_t startIndex, std
     }
     Result r = PrepareDraw(layout);
     if (Failed(r)) return r;
-    BindVertexAttributes(stream->impl_->buffer, streamStride, layout, 0);
-    if (elementBuffer != ib.buffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer = ib.buffer);
+    BindVertexAttributes(stream->impl_->buffer.get(), streamStride, layout, 0);
+    if (elementBuffer != ib.buffer.get()) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer = ib.buffer.get());
     glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(std::uintptr_t{startIndex} * isize),
                              static_cast<GLint>(baseVertex));
@@ -225,15 +225,16 @@ Result DeviceCore::DrawUP(PrimitiveType type, std::uint32_t primitives, const vo
     Result r = PrepareDraw(layout);
     if (Failed(r)) return r;
     const std::size_t bytes = std::size_t{vertices} * stride;
-    gl.BindArrayBuffer(upVertexBuffer);
+    gl.BindArrayBuffer(upVertexBuffer.get());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
     attrBuffer = 0xFFFFFFFFu;  // same buffer name, fresh storage: set the pointers again
-    BindVertexAttributes(upVertexBuffer, stride, layout, 0);
+    BindVertexAttributes(upVertexBuffer.get(), stride, layout, 0);
     if (!idx) {
         glDrawArrays(mode, 0, static_cast<GLsizei>(count));
     } else {
         const std::uint32_t isize = indexFormat == Format::Index32 ? 4 : 2;
-        if (elementBuffer != upIndexBuffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer = upIndexBuffer);
+        if (elementBuffer != upIndexBuffer.get())
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer = upIndexBuffer.get());
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::size_t{count} * isize), idx, GL_STREAM_DRAW);
         glDrawElements(mode, static_cast<GLsizei>(count), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
     }

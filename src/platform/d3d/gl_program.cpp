@@ -6,47 +6,40 @@ namespace vm::d3d::detail {
 
 namespace {
 
-GLuint Compile(GLenum type, const std::string& src, std::string* log) {
-    GLuint sh = glCreateShader(type);
+GlShader Compile(GLenum type, const std::string& src, std::string* log) {
+    GlShader sh(glCreateShader(type));
     const char* text = src.c_str();
-    glShaderSource(sh, 1, &text, nullptr);
-    glCompileShader(sh);
+    glShaderSource(sh.get(), 1, &text, nullptr);
+    glCompileShader(sh.get());
     GLint ok = 0;
-    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    glGetShaderiv(sh.get(), GL_COMPILE_STATUS, &ok);
     if (!ok) {
         char buf[2048] = {};
-        glGetShaderInfoLog(sh, sizeof buf - 1, nullptr, buf);
+        glGetShaderInfoLog(sh.get(), sizeof buf - 1, nullptr, buf);
         *log += buf;
-        glDeleteShader(sh);
-        return 0;
+        return {};
     }
     return sh;
 }
 
 }  // namespace
 
-GLuint Link(const std::string& vs, const std::string& fs) {
+GlProgram Link(const std::string& vs, const std::string& fs) {
     std::string log;
-    GLuint v = Compile(GL_VERTEX_SHADER, vs, &log);
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, &log);
+    const GlShader v = Compile(GL_VERTEX_SHADER, vs, &log);
+    const GlShader f = Compile(GL_FRAGMENT_SHADER, fs, &log);
     if (!v || !f) {
-        if (v) glDeleteShader(v);
-        if (f) glDeleteShader(f);
         SDL_Log("vaultmere device: shader compile failed: %s", log.c_str());
-        return 0;
+        return {};
     }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
+    GlProgram p(glCreateProgram());
+    glAttachShader(p.get(), v.get());
+    glAttachShader(p.get(), f.get());
+    glLinkProgram(p.get());
+    // The shaders are deleted on return; attached, they live on until the program goes.
     GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(p);
-        return 0;
-    }
+    glGetProgramiv(p.get(), GL_LINK_STATUS, &ok);
+    if (!ok) return {};
     return p;
 }
 

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "platform/d3d/gl_api.h"
+#include "platform/d3d/gl_name.h"
 
 namespace vm::d3d::detail {
 
-// The linked program, or 0 when a stage does not compile or the program does not link.
-GLuint Link(const std::string& vs, const std::string& fs);
+// The linked program, or none when a stage does not compile or the program does not link.
+GlProgram Link(const std::string& vs, const std::string& fs);
 
 }  // namespace vm::d3d::detail

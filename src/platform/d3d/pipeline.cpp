@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/d3d/device_core.h"
 #include "platform/d3d/gl_enums.h"
@@ -19,9 +20,9 @@ GLuint DeviceCore::SamplerFor(std::uint32_t stage) {
     const std::uint64_t borderColor = border ? t[Ts(TextureStageState::BorderColor)] : 0;
     const std::uint64_t k = addrU | addrV << 3 | mag << 6 | min << 8 | mip << 10 | borderColor << 32;
     auto it = samplers.find(k);
-    if (it != samplers.end()) return it->second;
-    GLuint s = 0;
-    glGenSamplers(1, &s);
+    if (it != samplers.end()) return it->second.get();
+    GlSampler sampler = NewSampler();
+    const GLuint s = sampler.get();
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, static_cast<GLint>(GlAddress(addrU)));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, static_cast<GLint>(GlAddress(addrV)));
     const bool magLinear = mag >= static_cast<std::uint32_t>(TextureFilter::Linear);
@@ -36,7 +37,7 @@ GLuint DeviceCore::SamplerFor(std::uint32_t stage) {
     float bc[4];
     ColorToFloats(static_cast<Color>(borderColor), bc);
     glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, bc);
-    samplers.emplace(k, s);
+    samplers.emplace(k, std::move(sampler));
     return s;
 }
 
@@ -106,31 +107,31 @@ void DeviceCore::BuildKey(const VertexLayout& l, ShaderKey* k) const {
 
 Program* DeviceCore::ProgramFor(const ShaderKey& k) {
     auto it = programs.find(k);
-    if (it != programs.end()) return it->second.id ? &it->second : nullptr;
+    if (it != programs.end()) return it->second.id.get() ? &it->second : nullptr;
     std::string vs, fs;
     GenerateShaders(k, &vs, &fs);
     Program p;
     p.id = Link(vs, fs);
-    if (p.id) {
-        gl.UseProgram(p.id);
-        p.uWV = glGetUniformLocation(p.id, "uWV");
-        p.uNrm = glGetUniformLocation(p.id, "uNrm");
-        p.uProj = glGetUniformLocation(p.id, "uProj");
-        p.uScreen = glGetUniformLocation(p.id, "uScreen");
-        p.uDepth = glGetUniformLocation(p.id, "uDepth");
-        p.uMat = glGetUniformLocation(p.id, "uMat");
-        p.uLight = glGetUniformLocation(p.id, "uLight");
-        p.uLightCount = glGetUniformLocation(p.id, "uLightCount");
-        p.uTexM = glGetUniformLocation(p.id, "uTexM");
-        p.uTFactor = glGetUniformLocation(p.id, "uTFactor");
-        p.uAlphaRef = glGetUniformLocation(p.id, "uAlphaRef");
-        glUniform1i(glGetUniformLocation(p.id, "uTex0"), 0);
-        glUniform1i(glGetUniformLocation(p.id, "uTex1"), 1);
+    if (const GLuint id = p.id.get()) {
+        gl.UseProgram(id);
+        p.uWV = glGetUniformLocation(id, "uWV");
+        p.uNrm = glGetUniformLocation(id, "uNrm");
+        p.uProj = glGetUniformLocation(id, "uProj");
+        p.uScreen = glGetUniformLocation(id, "uScreen");
+        p.uDepth = glGetUniformLocation(id, "uDepth");
+        p.uMat = glGetUniformLocation(id, "uMat");
+        p.uLight = glGetUniformLocation(id, "uLight");
+        p.uLightCount = glGetUniformLocation(id, "uLightCount");
+        p.uTexM = glGetUniformLocation(id, "uTexM");
+        p.uTFactor = glGetUniformLocation(id, "uTFactor");
+        p.uAlphaRef = glGetUniformLocation(id, "uAlphaRef");
+        glUniform1i(glGetUniformLocation(id, "uTex0"), 0);
+        glUniform1i(glGetUniformLocation(id, "uTex1"), 1);
     }
     // A failed program is remembered too, so a broken state costs one compile, not one per draw.
-    auto [pos, inserted] = programs.emplace(k, p);
+    auto [pos, inserted] = programs.emplace(k, std::move(p));
     (void)inserted;
-    return pos->second.id ? &pos->second : nullptr;
+    return pos->second.id.get() ? &pos->second : nullptr;
 }
 
 }  // namespace vm::d3d::detail

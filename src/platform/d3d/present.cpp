@@ -31,12 +31,12 @@ const char* kFinalFs =
 
 Result DeviceCore::CreatePresentPass() {
     finalProgram = Link(kFinalVs, kFinalFs);
-    if (!finalProgram) return kErrNotAvailable;
-    glUseProgram(finalProgram);
-    glUniform1i(glGetUniformLocation(finalProgram, "uSrc"), 0);
-    glUniform1i(glGetUniformLocation(finalProgram, "uGamma"), 1);
-    glGenTextures(1, &gammaTex);
-    glBindTexture(GL_TEXTURE_2D, gammaTex);
+    if (!finalProgram.get()) return kErrNotAvailable;
+    glUseProgram(finalProgram.get());
+    glUniform1i(glGetUniformLocation(finalProgram.get(), "uSrc"), 0);
+    glUniform1i(glGetUniformLocation(finalProgram.get(), "uGamma"), 1);
+    gammaTex = NewTexture();
+    glBindTexture(GL_TEXTURE_2D, gammaTex.get());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 256, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl.Invalidate();
@@ -48,14 +48,14 @@ Result DeviceCore::CreatePresentPass() {
 Result DeviceCore::Present() {
     if (coop != CooperativeState::Ready) return kErrDeviceLost;
     Enter();
-    GLuint src = bbTex;
+    GLuint src = bbTex.get();
     const GLint w = static_cast<GLint>(presentW), h = static_cast<GLint>(presentH);
     gl.ScissorTest(false);
-    if (resolveFbo) {
-        gl.BindReadFramebuffer(bbFbo);
-        gl.BindDrawFramebuffer(resolveFbo);
+    if (resolveFbo.get()) {
+        gl.BindReadFramebuffer(bbFbo.get());
+        gl.BindDrawFramebuffer(resolveFbo.get());
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        src = resolveTex;
+        src = resolveTex.get();
     }
     if (gammaDirty) {
         std::uint8_t table[256 * 3];
@@ -64,21 +64,21 @@ Result DeviceCore::Present() {
             table[i * 3 + 1] = static_cast<std::uint8_t>(gamma.green[i] >> 8);
             table[i * 3 + 2] = static_cast<std::uint8_t>(gamma.blue[i] >> 8);
         }
-        gl.BindTexture(1, gammaTex);
+        gl.BindTexture(1, gammaTex.get());
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGB, GL_UNSIGNED_BYTE, table);
         gammaDirty = false;
     }
-    gl.BindDrawFramebuffer(presentFbo);
+    gl.BindDrawFramebuffer(presentFbo.get());
     gl.Viewport(0, 0, w, h);
     gl.DepthTest(false);
     gl.Blend(false);
     gl.Cull(false);
     gl.PolygonMode(GL_FILL);
-    gl.UseProgram(finalProgram);
-    gl.BindVertexArray(emptyVao);
+    gl.UseProgram(finalProgram.get());
+    gl.BindVertexArray(emptyVao.get());
     gl.BindTexture(0, src);
     gl.BindSampler(0, 0);
-    gl.BindTexture(1, gammaTex);
+    gl.BindTexture(1, gammaTex.get());
     gl.BindSampler(1, 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     presentedOnce = true;
@@ -86,7 +86,7 @@ Result DeviceCore::Present() {
     if (ctx->HasWindow()) {
         std::uint32_t dw = 0, dh = 0;
         ctx->DrawableSize(&dw, &dh);
-        gl.BindReadFramebuffer(presentFbo);
+        gl.BindReadFramebuffer(presentFbo.get());
         gl.BindDrawFramebuffer(0);
         // Our rows run top-down, the window's bottom-up: flip while scaling.
         glBlitFramebuffer(0, 0, w, h, 0, static_cast<GLint>(dh), static_cast<GLint>(dw), 0, GL_COLOR_BUFFER_BIT,
@@ -116,15 +116,15 @@ Result DeviceCore::ReadPixels(GLuint fbo, std::uint32_t w, std::uint32_t h, Imag
 Result DeviceCore::ReadRenderTarget(Image* out) {
     Enter();
     ApplyTargets();
-    if (colorTarget == backBuffer.get() && resolveFbo) {
+    if (colorTarget == backBuffer.get() && resolveFbo.get()) {
         const GLint w = static_cast<GLint>(presentW), h = static_cast<GLint>(presentH);
         gl.ScissorTest(false);
         rasterDirty = true;
-        gl.BindReadFramebuffer(bbFbo);
-        gl.BindDrawFramebuffer(resolveFbo);
+        gl.BindReadFramebuffer(bbFbo.get());
+        gl.BindDrawFramebuffer(resolveFbo.get());
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         targetDirty = true;
-        return ReadPixels(resolveFbo, presentW, presentH, out);
+        return ReadPixels(resolveFbo.get(), presentW, presentH, out);
     }
     return ReadPixels(currentFbo, targetW, targetH, out);
 }

@@ -1,27 +1,29 @@
 // Render targets: a framebuffer per colour and depth pairing, made on first use and dropped with
 // either attachment.
 
+#include <utility>
+
 #include "platform/d3d/device_core.h"
 
 namespace vm::d3d::detail {
 
 GLuint DeviceCore::FramebufferFor(Surface* color, Surface* depth) {
-    const GLuint depthRb = depth ? depth->impl_->renderbuffer : 0;
-    if (color == backBuffer.get() && depth == autoDepth.get()) return bbFbo;
+    const GLuint depthRb = depth ? depth->impl_->renderbuffer.get() : 0;
+    if (color == backBuffer.get() && depth == autoDepth.get()) return bbFbo.get();
     GLuint colorName = 0;
     bool colorIsTexture = true;
     if (color == backBuffer.get()) {
-        colorName = bbColorRb ? bbColorRb : bbTex;
-        colorIsTexture = bbColorRb == 0;
+        colorName = bbColorRb.get() ? bbColorRb.get() : bbTex.get();
+        colorIsTexture = bbColorRb.get() == 0;
     } else {
-        colorName = color->impl_->container->impl_->tex;
+        colorName = color->impl_->container->impl_->tex.get();
     }
     // Renderbuffer and texture names are separate namespaces: tag renderbuffers in the cache key.
     const auto fbKey = std::make_pair(colorIsTexture ? colorName : (colorName | 0x80000000u), depthRb);
     auto it = framebuffers.find(fbKey);
-    if (it != framebuffers.end()) return it->second;
-    GLuint f = 0;
-    glGenFramebuffers(1, &f);
+    if (it != framebuffers.end()) return it->second.get();
+    GlFramebuffer framebuffer = NewFramebuffer();
+    const GLuint f = framebuffer.get();
     glBindFramebuffer(GL_FRAMEBUFFER, f);
     if (colorIsTexture)
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorName, 0);
@@ -32,17 +34,16 @@ GLuint DeviceCore::FramebufferFor(Surface* color, Surface* depth) {
             GL_FRAMEBUFFER, depth->impl_->format == Format::D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
             GL_RENDERBUFFER, depthRb);
     gl.drawFbo = gl.readFbo = f;
-    framebuffers.emplace(fbKey, f);
+    framebuffers.emplace(fbKey, std::move(framebuffer));
     return f;
 }
 
 void DeviceCore::DropFramebuffersUsing(GLuint colorName, GLuint depthName) {
     for (auto it = framebuffers.begin(); it != framebuffers.end();) {
         if ((colorName && it->first.first == colorName) || (depthName && it->first.second == depthName)) {
-            glDeleteFramebuffers(1, &it->second);
-            if (gl.drawFbo == it->second) gl.drawFbo = GlShadow::kUnknown;
-            if (gl.readFbo == it->second) gl.readFbo = GlShadow::kUnknown;
-            it = framebuffers.erase(it);
+            if (gl.drawFbo == it->second.get()) gl.drawFbo = GlShadow::kUnknown;
+            if (gl.readFbo == it->second.get()) gl.readFbo = GlShadow::kUnknown;
+            it = framebuffers.erase(it);  // deletes the framebuffer
         } else {
             ++it;
         }
