@@ -8,6 +8,7 @@
 
 #include "platform/d3d/device_core.h"
 #include "platform/d3d/gl_enums.h"
+#include "platform/d3dx/math.h"
 
 namespace vm::d3d {
 
@@ -349,7 +350,7 @@ Result Device::GetTransform(TransformState state, Matrix* out) const noexcept {
 Result Device::MultiplyTransform(TransformState state, const Matrix& matrix) noexcept {
     Matrix* slot = TransformSlot(*core_, state);
     if (!slot) return kErrInvalidCall;
-    return SetTransform(state, detail::Multiply(matrix, *slot));
+    return SetTransform(state, d3dx::multiply(matrix, *slot));
 }
 
 Result Device::SetLight(std::uint32_t index, const Light& light) noexcept {

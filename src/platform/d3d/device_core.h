@@ -196,7 +196,4 @@ struct DeviceCore {
     Resource* resources = nullptr;  // intrusive list head
 };
 
-// Row-vector product: a × b applies a first.
-Matrix Multiply(const Matrix& a, const Matrix& b);
-
 }  // namespace vm::d3d::detail

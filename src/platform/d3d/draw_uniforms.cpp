@@ -7,6 +7,7 @@
 
 #include "platform/d3d/device_core.h"
 #include "platform/d3d/gl_enums.h"
+#include "platform/d3dx/math.h"
 
 namespace vm::d3d::detail {
 
@@ -39,7 +40,7 @@ void DeviceCore::UploadUniforms(Program* p, bool pretransformed) {
         transformDirty = false;
     }
     for (std::uint32_t i = computedMatrices; i < needed; ++i) {
-        const Matrix m = Multiply(world[i], view);
+        const Matrix m = d3dx::multiply(world[i], view);
         std::memcpy(wv[i], m.m, sizeof wv[i]);
         Inverse3(m, nrm[i]);
     }
