@@ -464,9 +464,17 @@ void SaverApp::drawOverlay(d3d::Device* device) {
     p.clockY = overlay_.clockY;
     p.fpsX = overlay_.fpsX;
     p.fpsY = overlay_.fpsY;
-    const os::WallClock now = os::wallClock();
+    os::WallClock now = os::wallClock();
+    int framesPerSecond = framesPerSecond_;
+    if (launch_.stepMs) {
+        // A fixed-step run shows its own time from midnight and rate, not the machine's: same pictures.
+        const long seconds = framesRendered_ * static_cast<long>(*launch_.stepMs) / 1000;
+        now = {0, static_cast<int>(seconds / 3600 % 24), static_cast<int>(seconds / 60 % 60),
+               static_cast<int>(seconds % 60)};
+        framesPerSecond = static_cast<int>(1000 / *launch_.stepMs);
+    }
     steps_->drawOverlay(device, p, overlay_.quadBuffer, {settings_.ShowTime, settings_.DigClock_24H, settings_.ShowFPS},
-                        {now.hour, now.minute, now.second}, framesPerSecond_);
+                        {now.hour, now.minute, now.second}, framesPerSecond);
 }
 
 bool SaverApp::readPasswordOption(std::uint32_t& value) {

@@ -1,13 +1,15 @@
 #pragma once
-// The church saver: SaverApp with the scene's hooks. The music plays and the church scene is loaded,
-// animated and drawn; the camera and cross-fade arrive with their layers, and until then their steps
-// keep their places in the hooks.
+// The church saver: SaverApp with the scene's hooks. The camera flies the recorded tracks, each track
+// change cross-fades from a snapshot of the old view, the church scene is loaded, animated and drawn,
+// and the music plays.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "app/saver_app.h"
+#include "engine/screen_fade.h"
+#include "scene/track_camera.h"
 #include "sound/sound_system.h"
 
 namespace vm {
@@ -24,6 +26,14 @@ public:
     SceneOptions& sceneOptions() noexcept { return sceneOptions_; }
     int currentTrack() const noexcept { return currentTrack_; }
     scene::ChurchScene* scene() noexcept { return scene_.get(); }
+    const scene::TrackCamera& camera() const noexcept { return camera_; }
+    const engine::ScreenFade& fade() const noexcept { return fade_; }
+    const std::vector<std::uint8_t>& playedTracks() const noexcept { return playedTracks_; }
+    long trackChanges() const noexcept { return trackChanges_; }  // ends of tracks met since loading
+
+    // Chooses the next track at random, each playable one once before any repeats, and makes it the
+    // current track. The track, or -1 (and no change) when there is none to play.
+    int PickNextTrack();
 
     int initDefaults() override;
     int readSceneOptions() override;
@@ -39,11 +49,21 @@ public:
     int releaseScene() override;
 
 protected:
+    // A file of the scene media archive; empty when it is missing. Tests hand in their own tracks.
+    virtual std::vector<std::uint8_t> readSceneFile(const char* name);
+
     SceneOptions sceneOptions_;                  // all false until read or restored
     std::unique_ptr<scene::ChurchScene> scene_;  // made by initDefaults, gone after releaseScene
-    std::vector<std::uint8_t> playedTracks_;
+    scene::TrackCamera camera_;
+    engine::ScreenFade fade_;
+    std::vector<std::uint8_t> playedTracks_;  // one flag per loaded track
     int currentTrack_ = 0;
+    long trackChanges_ = 0;
     SoundSystem sound_;
+
+private:
+    // The scene as it looked before the camera jumps, into the fade's picture, and the fade started.
+    void captureForFade(d3d::Device* device);
 };
 
 }  // namespace vm

@@ -1,22 +1,17 @@
-// Stand-in for the render passes: the whole church from one fixed viewpoint down the nave toward the
-// altar, lit by a few warm point lights as if by candles, glass and candles unlit, the glow layers added
-// on top. The real passes replace this file; nothing else depends on how it draws.
+// Stand-in for the render passes: the whole church with the view and projection already on the device,
+// lit by a few warm point lights as if by candles, glass and candles unlit, the glow layers added on
+// top. The real passes replace this file; nothing else depends on how it draws.
 
 #include <cstdint>
 #include <unordered_set>
 
 #include "engine/mesh_draw.h"
-#include "platform/d3dx/math.h"
 #include "scene/church_scene.h"
 #include "scene/preview_lights.h"
 
 namespace vm::scene {
 
 namespace {
-
-// From the west entrance (the organ end, z < 0) along the nave axis x = -400 toward the altar apse.
-constexpr d3d::Vector3 kFixedEye{-400, 170, -330};
-constexpr d3d::Vector3 kFixedTarget{-400, 230, 1700};
 
 // The floor is a few huge triangles: per-vertex point lights hardly reach its corners, so it gets an
 // even, dim glow from above instead.
@@ -43,7 +38,6 @@ int ChurchScene::Render() {
     d3d::Matrix savedWorld, savedView;
     device.GetTransform(d3d::TransformState::World, &savedWorld);
     device.GetTransform(d3d::TransformState::View, &savedView);
-    device.SetTransform(d3d::TransformState::View, d3dx::lookAtLH(kFixedEye, kFixedTarget, {0, 1, 0}));
 
     device.SetRenderState(d3d::RenderState::AlphaBlendEnable, false);
     device.SetRenderState(d3d::RenderState::ZEnable, d3d::ZBuffer::True);

@@ -99,13 +99,17 @@ int loadingPicture(const std::string& mediaDir, const std::string& outPath, cons
 
 }  // namespace
 
+int trackContactSheet(const std::string& archivePath, const std::string& outPath);  // track_sheet.cpp
+
 int main(int argc, char** argv) {
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--loading-picture") == 0) {
         return loadingPicture(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     }
+    if (argc == 4 && std::strcmp(argv[1], "--tracks") == 0) return trackContactSheet(argv[2], argv[3]);
     if (argc == 3 && argv[1][0] != '-') return contactSheet(argv[1], argv[2]);
     std::fprintf(stderr,
                  "usage: church_view GENDIR OUT.png\n"
-                 "       church_view --loading-picture GENDIR OUT.jpg [FALLBACK.jpg]\n");
+                 "       church_view --loading-picture GENDIR OUT.jpg [FALLBACK.jpg]\n"
+                 "       church_view --tracks SCENE.rar OUT.png\n");
     return 2;
 }
