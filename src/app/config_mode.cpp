@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/saver_app.h"
+#include "gfx/device_enumerator.h"
 #include "gfx/mode_controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_dialog_host.h"
@@ -111,7 +112,9 @@ void SaverApp::showConfigDialog() {
         desktop.setIcon(kIconResourceId);
         host = &desktop;
     }
-    EnumeratorModes modes(enumerator_, texts_);
+    gfx::DeviceEnumerator none;  // steps without adapters: the lists stay empty
+    gfx::DeviceEnumerator* found = steps_->enumerator();
+    EnumeratorModes modes(found ? *found : none, texts_);
     ApplicationHooks hooks(*this);
     ConfigDialog dialog({settingsStore_, settings_, texts_, log(), hooks, modes});
     if (dialog.show(*host, parentWindow()) < 0) {

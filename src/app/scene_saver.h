@@ -21,6 +21,8 @@ class ChurchScene;
 class SceneSaver : public SaverApp {
 public:
     SceneSaver();
+    // steps: the graphics device as tests give it (see SaverApp).
+    explicit SceneSaver(std::unique_ptr<DeviceSteps> steps);
     ~SceneSaver() override;
 
     SceneOptions& sceneOptions() noexcept { return sceneOptions_; }
@@ -50,23 +52,11 @@ public:
     int updateFrame(d3d::Device* device, float elapsedMs) override;
     int renderFrame(d3d::Device* device) override;
     int releaseScene() override;
-    int showLoadingScreen(d3d::Device* device) override { return gfxShowLoadingScreen(device); }
 
 protected:
     // A file of the scene media archive; empty when it is missing. Tests hand in their own tracks.
     virtual std::vector<std::uint8_t> readSceneFile(const char* name);
 
-    // The real graphics device.
-    int enumerateDirect3D() override { return gfxEnumerate(); }
-    void chooseDisplayMode() override { gfxChooseDisplayMode(); }
-    int createDevice() override { return gfxCreateDevice(); }
-    int testDeviceState() override { return gfxTestDeviceState(); }
-    void restoreDevice() override { gfxRestoreDevice(); }
-    void loadDigitGlyphs() override { gfxLoadDigitGlyphs(); }
-    void presentOnce() override { gfxPresentOnce(); }
-    void restoreGamma() override { gfxRestoreGamma(); }
-    void releaseTextures() override { gfxReleaseTextures(); }
-    void releaseDevice() override { gfxReleaseDevice(); }
     void runConfigDialog() override { showConfigDialog(); }
 
     SceneOptions sceneOptions_;                  // all false until read or restored

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/gfx_device_steps.h"
 #include "app/scene_saver.h"
+#include "base/log_file.h"
 #include "platform/d3d/direct3d.h"
 #include "platform/os/fake/fake_platform.h"
 #include "platform/os/registry.h"
@@ -31,8 +33,38 @@ using ui::Dialog;
 
 // The church saver on a device with four modes and multisample types 0 and 4; its scene is not
 // loaded, but what loadScene would give it is kept.
+// The program's device steps on a device with four modes and multisample types 0 and 4.
+class ModesSteps : public GfxDeviceSteps {
+public:
+    ModesSteps() : GfxDeviceSteps(fourModes()) {}
+    int enumerate(LogFile& log) override {
+        const int r = GfxDeviceSteps::enumerate(log);
+        if (r == 0) {
+            // Multisample types 0 and 4 only, whatever the GL implementation offers.
+            auto& supported = enumerator()->currentDevice().multisampleSupported;
+            supported = {};
+            supported[0] = supported[3] = true;
+        }
+        return r;
+    }
+
+private:
+    static d3d::ObjectOptions fourModes() {
+        d3d::ObjectOptions options;
+        options.displays.push_back({"DISPLAY1",
+                                    {{640, 480, 60, d3d::Format::X8R8G8B8},
+                                     {800, 600, 60, d3d::Format::R5G6B5},
+                                     {800, 600, 60, d3d::Format::X8R8G8B8},
+                                     {1024, 768, 60, d3d::Format::X8R8G8B8}},
+                                    {1024, 768, 60, d3d::Format::X8R8G8B8}});
+        return options;
+    }
+};
+
+// The church saver on those steps; its scene is not loaded, but what loadScene would give it is kept.
 class ModesSaver : public SceneSaver {
 public:
+    ModesSaver() : SceneSaver(std::make_unique<ModesSteps>()) {}
     SettingsRecord settingsAtLoad;
     SceneOptions optionsAtLoad;
     bool loaded = false;
@@ -42,28 +74,6 @@ public:
         settingsAtLoad = settings();
         optionsAtLoad = sceneOptions();
         return 0;
-    }
-
-protected:
-    int enumerateDirect3D() override {
-        d3d::ObjectOptions options;
-        options.displays.push_back({"DISPLAY1",
-                                    {{640, 480, 60, d3d::Format::X8R8G8B8},
-                                     {800, 600, 60, d3d::Format::R5G6B5},
-                                     {800, 600, 60, d3d::Format::X8R8G8B8},
-                                     {1024, 768, 60, d3d::Format::X8R8G8B8}},
-                                    {1024, 768, 60, d3d::Format::X8R8G8B8}});
-        auto direct3d = d3d::Direct3D::Create(d3d::kSdkVersion, options);
-        if (!direct3d) return 1;
-        const int r = enumerator_.enumerate(std::move(direct3d));
-        if (r == 0) {
-            // Multisample types 0 and 4 only, whatever the GL implementation offers.
-            auto& supported = enumerator_.currentDevice().multisampleSupported;
-            supported = {};
-            supported[0] = supported[3] = true;
-        }
-        direct3D_ = enumerator_.direct3d();
-        return r;
     }
 };
 
