@@ -15,6 +15,7 @@
 namespace vm {
 
 SceneSaver::SceneSaver() = default;
+SceneSaver::SceneSaver(std::unique_ptr<DeviceSteps> steps) : SaverApp(std::move(steps)) {}
 SceneSaver::~SceneSaver() = default;
 
 int SceneSaver::initDefaults() {

@@ -21,6 +21,8 @@ class ChurchScene;
 class SceneSaver : public SaverApp {
 public:
     SceneSaver();
+    // steps: the graphics device as tests give it (see SaverApp).
+    explicit SceneSaver(std::unique_ptr<DeviceSteps> steps);
     ~SceneSaver() override;
 
     SceneOptions& sceneOptions() noexcept { return sceneOptions_; }
@@ -39,6 +41,9 @@ public:
     int readSceneOptions() override;
     int writeSceneOptions() override;
     int restoreSceneDefaults() override;
+    int initDialogExtras(ui::Dialog& dialog) override;  // scene_dialog_extras.cpp
+    std::intptr_t handleDialogExtras(ui::Dialog& dialog, std::uint32_t message, std::uintptr_t wParam,
+                                     std::intptr_t lParam) override;
     int checkCapabilities() override;
     int setupDeviceState(d3d::Device* device) override;
     int initSound() override;
@@ -47,23 +52,12 @@ public:
     int updateFrame(d3d::Device* device, float elapsedMs) override;
     int renderFrame(d3d::Device* device) override;
     int releaseScene() override;
-    int showLoadingScreen(d3d::Device* device) override { return gfxShowLoadingScreen(device); }
 
 protected:
     // A file of the scene media archive; empty when it is missing. Tests hand in their own tracks.
     virtual std::vector<std::uint8_t> readSceneFile(const char* name);
 
-    // The real graphics device.
-    int enumerateDirect3D() override { return gfxEnumerate(); }
-    void chooseDisplayMode() override { gfxChooseDisplayMode(); }
-    int createDevice() override { return gfxCreateDevice(); }
-    int testDeviceState() override { return gfxTestDeviceState(); }
-    void restoreDevice() override { gfxRestoreDevice(); }
-    void loadDigitGlyphs() override { gfxLoadDigitGlyphs(); }
-    void presentOnce() override { gfxPresentOnce(); }
-    void restoreGamma() override { gfxRestoreGamma(); }
-    void releaseTextures() override { gfxReleaseTextures(); }
-    void releaseDevice() override { gfxReleaseDevice(); }
+    void runConfigDialog() override { showConfigDialog(); }
 
     SceneOptions sceneOptions_;                  // all false until read or restored
     std::unique_ptr<scene::ChurchScene> scene_;  // made by initDefaults, gone after releaseScene
