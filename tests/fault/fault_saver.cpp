@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/gfx_device_steps.h"
 #include "app/launch_options.h"
 #include "engine/scene_object.h"
 #include "engine/texture_table.h"
@@ -14,6 +15,10 @@
 #include "scene/church_scene.h"
 
 namespace vm::fault {
+
+FaultSaver::FaultSaver(d3d::ObjectOptions options) : SceneSaver(std::make_unique<GfxDeviceSteps>(std::move(options))) {
+    logEnabled_ = true;
+}
 
 int FaultSaver::setupDeviceState(d3d::Device* device) {
     const int r = SceneSaver::setupDeviceState(device);
@@ -33,15 +38,6 @@ int FaultSaver::loadScene(d3d::Device* device) {
         }
     }
     flying = camera().Flying();
-    return r;
-}
-
-int FaultSaver::enumerateDirect3D() {
-    if (!displays) return SceneSaver::enumerateDirect3D();
-    enumerator_.setLog(&log());
-    engine::TextureTable::instance().setLog(&log());
-    const int r = enumerator_.init(*displays);
-    direct3D_ = enumerator_.direct3d();
     return r;
 }
 
@@ -92,7 +88,7 @@ RunOutcome runSaver(const RunSetup& setup) {
                 os::postQuitMessage(0);
             }
         };
-        FaultSaver saver;
+        FaultSaver saver(setup.displays);
         if (setup.saver) setup.saver(saver);
         saver.setLaunchOptions(parseLaunchOptions(setup.args, nullptr));
         saver.createSaver();

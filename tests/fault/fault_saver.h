@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +17,12 @@ namespace vm::fault {
 
 class FaultSaver : public SceneSaver {
 public:
-    FaultSaver() { logEnabled_ = true; }
+    // options: the Direct3D object's (displays of the test's own).
+    explicit FaultSaver(d3d::ObjectOptions options = {});
 
-    std::vector<std::uint8_t> tracks;            // non-empty: Cam_Tracks.bin as given instead of the archive's
-    bool music = false;                          // on: the music starts on whatever sound device there is
-    bool dropFadeTarget = false;                 // the fade's target is gone after every device set-up
-    std::optional<d3d::ObjectOptions> displays;  // the Direct3D object made with these options
+    std::vector<std::uint8_t> tracks;  // non-empty: Cam_Tracks.bin as given instead of the archive's
+    bool music = false;                // on: the music starts on whatever sound device there is
+    bool dropFadeTarget = false;       // the fade's target is gone after every device set-up
 
     // What the run showed, kept while it ran (releaseScene empties the scene).
     std::size_t sceneObjects = 0, churchObjects = 0;
@@ -36,7 +35,6 @@ public:
     int renderFrame(d3d::Device* device) override;
 
 protected:
-    int enumerateDirect3D() override;
     void readSettings() override;
     std::vector<std::uint8_t> readSceneFile(const char* name) override;
 };
@@ -45,6 +43,7 @@ struct RunSetup {
     std::vector<std::string> args = {"vm", "--frames", "3", "--seed", "7", "--step-ms", "50"};
     std::function<void(os::FakePlatform&)> platform;  // displays, failing windows ...
     std::function<void(FaultSaver&)> saver;           // tracks, music, fade ...
+    d3d::ObjectOptions displays;                      // the Direct3D object's options
     std::string settingsFile;                         // empty: settings in memory, none stored
 };
 

@@ -38,9 +38,9 @@ RunSetup withPlatform(std::function<void(os::FakePlatform&)> prepare) {
 }
 
 TEST(StandInFault, NoUsableDisplayAdapterIsReportedAndNothingRuns) {
-    d3d::ObjectOptions noModes;
-    noModes.displays = {d3d::FakeDisplay{"DISPLAY1", {}, {}}};
-    const RunOutcome run = runSaver(withSaver([&](FaultSaver& s) { s.displays = noModes; }));
+    RunSetup setup;
+    setup.displays.displays = {d3d::FakeDisplay{"DISPLAY1", {}, {}}};
+    const RunOutcome run = runSaver(setup);
     EXPECT_FALSE(run.overran);
     EXPECT_EQ(run.frames, 0);
     ASSERT_EQ(run.boxes.size(), 1u);
