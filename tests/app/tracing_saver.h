@@ -27,7 +27,7 @@ public:
 
     int enumerate(LogFile&) override { return 0; }
     void chooseDisplayMode(SettingsRecord&) override {}
-    int createDevice(os::WindowHandle, const SettingsRecord&, LogFile&, const DeviceHook& setupState,
+    int createDevice(os::WindowHandle, bool, const SettingsRecord&, LogFile&, const DeviceHook& setupState,
                      const DeviceHook& showLoadingScreen) override;
     d3d::Device* device() override { return made_ ? reinterpret_cast<d3d::Device*>(&deviceStandIn_) : nullptr; }
     gfx::DeviceState testState() override { return gfx::DeviceState::Ready; }
@@ -96,7 +96,7 @@ private:
     }
 };
 
-inline int TracingDeviceSteps::createDevice(os::WindowHandle, const SettingsRecord&, LogFile&,
+inline int TracingDeviceSteps::createDevice(os::WindowHandle, bool, const SettingsRecord&, LogFile&,
                                             const DeviceHook& setupState, const DeviceHook& showLoadingScreen) {
     saver_.note("(device created)");
     if (saver_.deviceResult != 0) return saver_.deviceResult;
