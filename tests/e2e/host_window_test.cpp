@@ -163,5 +163,85 @@ TEST_F(HostWindow, PreviewPaintsItsPictureIntoTheHostAndEndsWithIt) {
     EXPECT_EQ(preview->standardError(), "");
 }
 
+using OwnWindows = SaverRun;
+
+TEST_F(OwnWindows, TestWindowShowsTheWholePictureWithoutAWindowManagerAndAfterOneTakesIt) {
+    auto saver = start({"/t", "--clock"});
+    std::uint64_t window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = x->findWindow("D3D SS")) != 0; }, kPatience));
+    Picture alone = waitForScene(window);
+    keep(alone, "test-window");
+    EXPECT_EQ(alone.width, 600);
+    EXPECT_EQ(alone.height, 400);
+    ASSERT_TRUE(showsFrameRate(alone)) << "the top-left corner of the picture is in the window";
+    EXPECT_GT(alone.brightPixelsIn(0.6, 0.85, 1.0, 1.0), 20) << "and so is the clock at the bottom right";
+
+    // What a window manager starting later does: it puts the window into a frame of its own and gives
+    // it another size.
+    const std::uint64_t frame = x->createWindow(700, 520);
+    x->reparentWindow(window, frame, 10, 30);
+    x->resizeWindow(window, 680, 480);
+    Picture framed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            framed = x->read(window);
+            return framed.width == 680 && looksLikeTheScene(framed) && showsFrameRate(framed) &&
+                   framed.brightPixelsIn(0.6, 0.85, 1.0, 1.0) > 20;
+        },
+        kPatience))
+        << "the picture stays whole in the managed window";
+    keep(framed, "test-window-managed");
+
+    saver->signal(SIGTERM);
+    ASSERT_TRUE(saver->waitForExit(kPatience));
+    EXPECT_EQ(saver->exitStatus(), 0);
+    EXPECT_TRUE(runtimeFiles().empty()) << "the instance lock is gone with the saver";
+}
+
+TEST_F(OwnWindows, OnlyTheSaversOwnWindowsAreRefusedBesideARunningSaver) {
+    auto first = start({"/t"});
+    std::uint64_t window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = x->findWindow("D3D SS")) != 0; }, kPatience));
+    ASSERT_TRUE(showsFrameRate(waitForScene(window)));
+    EXPECT_EQ(runtimeFiles().size(), 1u) << "the lock of this display";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::string snapshot = home + "/beside.png";
+    const Case refused[] = {
+        {"a second test window", {"/t"}, 4},
+        {"the full-screen saver", {"/s"}, 4},
+        {"the settings dialog", {"/c"}, 4},
+        {"a snapshot beside it", {"--frames", "3", "--snapshot", snapshot}, 0},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        auto run = start(c.args);
+        ASSERT_TRUE(run->waitForExit(kPatience));
+        EXPECT_EQ(run->exitStatus(), c.status);
+        if (c.status == 4) {
+            EXPECT_EQ(lines(run->standardError()),
+                      std::vector<std::string>{
+                          "vaultmere: not started: the saver or its settings dialog is already open on this display"});
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(snapshot)) << "a headless run is never refused";
+
+    // XScreenSaver's hack on another screen, or its settings preview: into a given window, beside it.
+    const std::uint64_t host = x->createWindow(160, 120);
+    auto hack = start({"-window-id", hexWindow(host)});
+    EXPECT_TRUE(showsFrameRate(waitForScene(host)));
+    hack->signal(SIGTERM);
+    ASSERT_TRUE(hack->waitForExit(kPatience));
+    EXPECT_EQ(hack->exitStatus(), 0);
+
+    first->signal(SIGTERM);
+    ASSERT_TRUE(first->waitForExit(kPatience));
+    EXPECT_TRUE(runtimeFiles().empty());
+}
+
 }  // namespace
 }  // namespace vm::e2e

@@ -161,6 +161,24 @@ Picture XServer::read(std::uint64_t window) {
     return picture;
 }
 
+std::uint64_t XServer::findWindow(const std::string& title) {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::uint64_t found = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a{};
+        if (XFetchName(display_, children[i], &name) && name && title == name &&
+            XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+            found = children[i];
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 std::string pictureFolder() {
     const std::string folder = std::filesystem::temp_directory_path() / "vaultmere-e2e-pictures";
     std::filesystem::create_directories(folder);

@@ -55,6 +55,8 @@ public:
     // The window's picture as shown on screen; empty when it cannot be read.
     Picture read(std::uint64_t window);
     std::uint64_t root();
+    // A viewable top-level window (a child of the root) with this title; 0 when there is none.
+    std::uint64_t findWindow(const std::string& title);
 
 private:
     std::unique_ptr<Process> xvfb_;
