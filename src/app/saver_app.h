@@ -16,6 +16,11 @@
 // The graphics device is reached through the DeviceSteps given at construction (the program's own by
 // default), called at the moments in brackets above.
 //
+// Who may run: a run that shows itself needs a display, a host window (the preview's pane, XScreenSaver's
+// window) must exist, and the single-instance rule (one per display) guards only the saver's own
+// windows and the dialogs. A refused run says why in one line on standard error and leaves its exit
+// status (exit_status.h). Message boxes go to standard error where nobody can answer them.
+//
 // One instance per process, reached by the window procedure through instance(). Everything runs on
 // the process's one thread.
 
