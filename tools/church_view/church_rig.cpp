@@ -2,27 +2,25 @@
 
 #include <fstream>
 #include <iterator>
-#include <numbers>
 
-#include "engine/mesh_draw.h"
 #include "platform/d3dx/math.h"
 #include "platform/d3dx/texture_from_memory.h"
-#include "scene/preview_lights.h"
+#include "scene/default_view.h"
 
 namespace vm::church_view {
 
 namespace {
 
-// The texture hook has no context argument; the rig is the tool's only user of it.
+// The scene's media hooks take no context; the rig is the tool's only user of them.
 std::string gMediaDir;
 
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+std::vector<std::uint8_t> readMedia(const char* name) {
+    std::ifstream in(gMediaDir + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int loadTexture(d3d::Device* device, const char* name, std::shared_ptr<d3d::Texture>* out) {
-    std::vector<std::uint8_t> bytes = readFile(gMediaDir + "/" + name);
+    std::vector<std::uint8_t> bytes = readMedia(name);
     if (bytes.empty()) return -1;
     std::unique_ptr<d3d::Texture> texture;
     if (d3dx::failed(d3dx::CreateTextureFromFileInMemory(device, bytes.data(), bytes.size(), &texture))) return -1;
@@ -30,16 +28,14 @@ int loadTexture(d3d::Device* device, const char* name, std::shared_ptr<d3d::Text
     return 0;
 }
 
-bool drawnUnlit(const std::string& name) {
-    for (const char* part : {"Glass", "Window", "Lamp", "Candle", "back_door", "Object39"}) {
-        if (name.find(part) != std::string::npos) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-std::string ChurchRig::open(const std::string& mediaDir, std::uint32_t width, std::uint32_t height) {
+ChurchRig::~ChurchRig() {
+    if (scene_) scene_->Release();  // before the device it drew on
+}
+
+std::string ChurchRig::open(const std::string& mediaDir, std::uint32_t width, std::uint32_t height, bool mirror,
+                            float sceneSeconds) {
     gMediaDir = mediaDir;
     width_ = width;
     height_ = height;
@@ -57,33 +53,28 @@ std::string ChurchRig::open(const std::string& mediaDir, std::uint32_t width, st
                                               d3d::create::kHardwareVertexProcessing, &pp, &device_) != 0) {
         return "no OpenGL device";
     }
-    church_.SetTextureLoader(loadTexture);
-    church_.AttachDevice(device_.get());
-    std::vector<std::uint8_t> bytes = readFile(mediaDir + "/church11.X");
-    if (church_.LoadFromMemory(bytes.data(), bytes.size()) != 0) return "cannot load " + mediaDir + "/church11.X";
-    church_.ComputeWorldMatrices(d3dx::identity());
-    engine::CollectObjects(church_, objects_);
-    for (auto& o : objects_) o.SplitIntoClusters();
+    // The states the saver sets once per device and the passes rely on.
+    d3d::Device& d = *device_;
+    d.SetTextureStageState(0, d3d::TextureStageState::MinFilter, d3d::TextureFilter::Linear);
+    d.SetTextureStageState(0, d3d::TextureStageState::MagFilter, d3d::TextureFilter::Linear);
+    d.SetRenderState(d3d::RenderState::DitherEnable, true);
+    scene::SetDefaultView(d);
+
+    scene_ = std::make_unique<scene::ChurchScene>(scene::ChurchSceneHooks{readMedia, loadTexture, [] { return 1u; }});
+    scene_->SetMirror(mirror);
+    if (scene_->Create(device_.get()) != 0 || scene_->ChurchObjectCount() == 0) {
+        return "cannot load " + mediaDir + "/church11.X";
+    }
+    scene_->Update(sceneSeconds);
     return {};
 }
 
 bool ChurchRig::render(const View& view, d3d::Image* out) {
     d3d::Device& device = *device_;
-    d3d::Material look;
-    look.Diffuse = {1, 1, 1, 1};
-    look.Ambient = {1, 1, 1, 1};
     device.Clear(0, nullptr, d3d::clear::kTarget | d3d::clear::kZBuffer, 0xFF000000, 1.0f, 0);
     device.BeginScene();
     device.SetTransform(d3d::TransformState::View, d3dx::lookAtLH(view.eye, view.at, {0, 1, 0}));
-    device.SetTransform(
-        d3d::TransformState::Projection,
-        d3dx::perspectiveFovLH(std::numbers::pi_v<float> / 4, float(width_) / float(height_), 10, 2500));
-    scene::SetCandlePreviewLights(device);
-    for (const auto& o : objects_) {
-        device.SetRenderState(d3d::RenderState::Lighting, !drawnUnlit(o.frame->name));
-        device.SetTransform(d3d::TransformState::World, o.WorldMatrix());
-        engine::DrawWithOptions(o, device, false, true, &look);
-    }
+    scene_->Render();
     device.EndScene();
     return device.ReadRenderTarget(out) == 0 && out->width == width_ && out->height == height_;
 }
