@@ -43,9 +43,10 @@ void candleStand(MeshBuilder& b) {
 
 void addCandles(PartMap& parts) {
     MeshBuilder b;
-    // Candelabra 0..11 between the arcade columns, in pairs on one side each (their midpoint picks the
-    // side whose candle lights they become): left, right, left, right ...
-    const float leftX = kArcadeLeftX, rightX = kArcadeRightX;
+    // Candelabra 0..11 along the arcades on the nave side, in pairs on one side each: left, right, left,
+    // right ... A pair flanks a column, so its midpoint, where the pair's candle light shines, stands just
+    // in front of that column: the light falls on the column and the ends of the pews beside it.
+    const float leftX = kArcadeLeftX + 55, rightX = kArcadeRightX - 55;
     const float pairZ[3][2] = {{-285, -5}, {285, 575}, {865, 1155}};
     int n = 0;
     for (int pair = 0; pair < 3; ++pair) {

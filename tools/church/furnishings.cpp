@@ -53,10 +53,14 @@ void pedestal(MeshBuilder& b, Vector3 at) {
 void addFurnishings(PartMap& parts) {
     MeshBuilder b;
 
-    // Pews: Bench_right stands on the x < -500 side, Bench_left on the other (named from the altar).
-    for (int row = 0; row < 11; ++row) pew(b, -780, -470, -60 + 112 * static_cast<float>(row));
+    // Pews: Bench_right stands on the x < -500 side, Bench_left on the other (named from the altar). They
+    // leave a passage along the columns for the candelabra, whose light falls on the pews' ends per
+    // vertex: the boards are split every 40 units.
+    b.setMaxEdge(40);
+    for (int row = 0; row < 11; ++row) pew(b, -760, -470, -60 + 112 * static_cast<float>(row));
     put(parts, "Bench_right", b);
-    for (int row = 0; row < 11; ++row) pew(b, -330, -20, -60 + 112 * static_cast<float>(row));
+    b.setMaxEdge(40);
+    for (int row = 0; row < 11; ++row) pew(b, -330, -40, -60 + 112 * static_cast<float>(row));
     put(parts, "Bench_left", b);
 
     // Statues on the aisle walls, each facing where the statue light expects its face: three on the right
@@ -81,12 +85,15 @@ void addFurnishings(PartMap& parts) {
 
     // The altar: predella steps, table, cloth, tabernacle, book and vases, crosses, communion rail.
     const float h = kAltarFloorHeight, az = 1760, ax = kAxisX;
+    b.setMaxEdge(40);
     b.box({ax - 200, h, az - 80}, {ax + 200, h + 20, az + 60}, looks::kStoneTrim);
     b.box({ax - 170, h + 20, az - 60}, {ax + 170, h + 34, az + 50}, looks::kStoneTrim);
     put(parts, "Object32", b);
+    b.setMaxEdge(40);
     b.box({ax - 120, h + 34, az - 40}, {ax + 120, h + 124, az + 40}, looks::kStone);
     b.box({ax - 132, h + 124, az - 48}, {ax + 132, h + 134, az + 48}, looks::kStoneTrim);
     put(parts, "AltarBase", b);
+    b.setMaxEdge(40);
     b.polygonUv({{ax - 126, h + 50, az - 49},
                  {ax - 126, h + 134.5f, az - 49},
                  {ax + 126, h + 134.5f, az - 49},
