@@ -1,5 +1,8 @@
 #include "church_view/church_rig.h"
 
+#include <strings.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -14,9 +17,16 @@ namespace {
 // The scene's media hooks take no context; the rig is the tool's only user of them.
 std::string gMediaDir;
 
+// Like the scene archive, the folder is searched without regard to case ("lights.X" is stored as
+// lights.x).
 std::vector<std::uint8_t> readMedia(const char* name) {
-    std::ifstream in(gMediaDir + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(gMediaDir, error)) {
+        if (strcasecmp(entry.path().filename().c_str(), name) != 0) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    return {};
 }
 
 int loadTexture(d3d::Device* device, const char* name, std::shared_ptr<d3d::Texture>* out) {
