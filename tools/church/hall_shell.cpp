@@ -26,10 +26,10 @@ void wallZ(MeshBuilder& b, float z, float x0, float x1, float y0, float y1, floa
 
 // A column: base, fluted-looking shaft (many sides), capital.
 void column(MeshBuilder& b, float x, float z, float height, float r) {
-    b.lathe({x, 0, z}, {{r * 1.45f, 0}, {r * 1.45f, 22}, {r * 1.2f, 30}, {r * 1.1f, 40}}, 16, looks::kStoneTrim, false,
+    b.lathe({x, 0, z}, {{r * 1.45f, 0}, {r * 1.45f, 22}, {r * 1.2f, 30}, {r * 1.1f, 40}}, 12, looks::kStoneTrim, false,
             true);
-    b.lathe({x, 40, z}, {{r, 0}, {r * 0.92f, height - 100}}, 20, looks::kColumn, false, false);
-    b.lathe({x, height - 60, z}, {{r * 0.92f, 0}, {r * 1.05f, 12}, {r * 1.4f, 45}, {r * 1.55f, 60}}, 16,
+    b.lathe({x, 40, z}, {{r, 0}, {r * 0.92f, height - 100}}, 16, looks::kColumn, false, false);
+    b.lathe({x, height - 60, z}, {{r * 0.92f, 0}, {r * 1.05f, 12}, {r * 1.4f, 45}, {r * 1.55f, 60}}, 12,
             looks::kStoneTrim, false, true);
 }
 
@@ -65,9 +65,9 @@ void addHallShell(PartMap& parts) {
     put(parts, "Floor14", b);
 
     // Columns: one object per arcade row.
-    // Candle light falls on them per vertex: rings every 40 units show its pools.
+    // Candle light falls on them per vertex: rings every 70 units show its pools.
     for (auto [name, x] : {std::pair{"columns_left", kArcadeLeftX}, std::pair{"columns_right", kArcadeRightX}}) {
-        b.setMaxEdge(40);
+        b.setMaxEdge(70);
         for (int k = 0; k <= kBays; ++k) column(b, x, columnZ(k), kArcadeHeight, kColumnRadius);
         put(parts, name, b);
     }
