@@ -90,7 +90,9 @@ private:
     void FloorPass();
     void GlowPass();
     // Sets the world transform to the object's combined matrix × the mirror matrix and draws it with its
-    // own materials, or with `material` and its own textures.
+    // own materials, or with `material` and its own textures; objects wholly outside the view are left
+    // out (PlaceInView false).
+    bool PlaceInView(const engine::SceneObject& object);
     void DrawFileLook(const MeshGroup& group);
     void DrawOverride(const MeshGroup& group, const d3d::Material& material);
     void DrawOverride(const engine::SceneObject* object, const d3d::Material& material);
@@ -107,7 +109,8 @@ private:
         ceilingLightMap_;
     float sceneTime_ = 0;  // seconds, wrapped at kSceneTimeWrap
     bool mirrorOnFloor_ = true;
-    d3d::Matrix mirrorMatrix_;  // identity for the hall pass, y-reflection for the mirrored one
+    d3d::Matrix mirrorMatrix_;    // identity for the hall pass, y-reflection for the mirrored one
+    d3d::Matrix viewProjection_;  // of the frame being rendered
 };
 
 }  // namespace vm::scene

@@ -10,6 +10,7 @@
 #include "scene/glow_draws.h"
 #include "scene/light_map_projection.h"
 #include "scene/pass_lights.h"
+#include "scene/view_culling.h"
 
 namespace vm::scene {
 
@@ -34,6 +35,9 @@ int ChurchScene::Render() {
     d3d::Matrix savedWorld, savedView;
     device.GetTransform(d3d::TransformState::World, &savedWorld);
     device.GetTransform(d3d::TransformState::View, &savedView);
+    d3d::Matrix projection;
+    device.GetTransform(d3d::TransformState::Projection, &projection);
+    viewProjection_ = d3dx::multiply(savedView, projection);
 
     device.SetRenderState(d3d::RenderState::AlphaBlendEnable, false);
     device.SetRenderState(d3d::RenderState::Lighting, true);
@@ -56,18 +60,21 @@ int ChurchScene::Render() {
     return 0;
 }
 
+bool ChurchScene::PlaceInView(const engine::SceneObject& object) {
+    const d3d::Matrix world = d3dx::multiply(object.WorldMatrix(), mirrorMatrix_);
+    if (!MayBeVisible(object.Bounds(), d3dx::multiply(world, viewProjection_))) return false;
+    device_->SetTransform(d3d::TransformState::World, world);
+    return true;
+}
+
 void ChurchScene::DrawFileLook(const MeshGroup& group) {
     for (const engine::SceneObject* o : group) {
-        if (!o) continue;
-        device_->SetTransform(d3d::TransformState::World, d3dx::multiply(o->WorldMatrix(), mirrorMatrix_));
-        engine::DrawWithOptions(*o, *device_, true, true, nullptr);
+        if (o && PlaceInView(*o)) engine::DrawWithOptions(*o, *device_, true, true, nullptr);
     }
 }
 
 void ChurchScene::DrawOverride(const engine::SceneObject* object, const d3d::Material& material) {
-    if (!object) return;
-    device_->SetTransform(d3d::TransformState::World, d3dx::multiply(object->WorldMatrix(), mirrorMatrix_));
-    engine::DrawWithOptions(*object, *device_, false, true, &material);
+    if (object && PlaceInView(*object)) engine::DrawWithOptions(*object, *device_, false, true, &material);
 }
 
 void ChurchScene::DrawOverride(const MeshGroup& group, const d3d::Material& material) {
