@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
     gSaver.setLaunchOptions(std::move(options));
     gSaver.createSaver();
     gSaver.run();
-    return 0;
+    return gSaver.exitStatus();
 }

@@ -17,8 +17,6 @@
 
 #include "archive/rar20_tables.h"
 
-#include "archive/crc32.h"
-#include "archive/crc32_kernels.h"
 #include "archive/media_archive.h"
 #include "archive/rar20_unpacker.h"
 #include "rar_writer.h"
@@ -229,60 +227,6 @@ void BM_ZlibInflate(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(d.zlib.size()) / static_cast<double>(d.text.size());
 }
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
-
-// CRC-32 over one buffer of random bytes, by size: 256 B to 64 KiB (the decoder hands its output
-// over in flushes of about 64 KiB), 1 MiB (within L2) and 8 MiB (L3). Every kernel this CPU has,
-// the dispatched entry point, and zlib's crc32 as the peer on the same bytes:
-//   build/bench/archive/bench_archive --benchmark_filter=Crc32
-const std::vector<std::uint8_t>& crcInput() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::vector<std::uint8_t> v(8 << 20);
-        std::uint32_t x = 2463534242u;
-        for (auto& b : v) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            b = static_cast<std::uint8_t>(x);
-        }
-        return v;
-    }();
-    return bytes;
-}
-
-void crcSizes(benchmark::internal::Benchmark* b) {
-    for (std::int64_t size : {256, 4 << 10, 64 << 10, 1 << 20, 8 << 20}) b->Arg(size);
-}
-
-template <typename Fn>
-void runCrc(benchmark::State& state, Fn crc) {
-    const std::span<const std::uint8_t> bytes(crcInput().data(), static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(crc(bytes));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-}
-
-void BM_Crc32(benchmark::State& state) {
-    runCrc(state, [](std::span<const std::uint8_t> s) { return vm::crc32(s); });
-    state.SetLabel(vm::crc32impl::kernelName(vm::crc32impl::selectKernel(vm::crc32impl::detectCpu())));
-}
-BENCHMARK(BM_Crc32)->Apply(crcSizes);
-
-void BM_Crc32Kernel(benchmark::State& state, vm::crc32impl::Kernel kernel) {
-    if (!vm::crc32impl::available(kernel, vm::crc32impl::detectCpu())) {
-        state.SkipWithError("this CPU lacks the kernel's instructions");
-        return;
-    }
-    const vm::crc32impl::UpdateFn update = vm::crc32impl::kernelFunction(kernel);
-    runCrc(state, [update](std::span<const std::uint8_t> s) { return ~update(0xFFFFFFFFu, s); });
-}
-BENCHMARK_CAPTURE(BM_Crc32Kernel, slicing, vm::crc32impl::Kernel::Slicing)->Apply(crcSizes);
-BENCHMARK_CAPTURE(BM_Crc32Kernel, pclmul, vm::crc32impl::Kernel::Pclmul)->Apply(crcSizes);
-BENCHMARK_CAPTURE(BM_Crc32Kernel, vpclmul256, vm::crc32impl::Kernel::Vpclmul256)->Apply(crcSizes);
-BENCHMARK_CAPTURE(BM_Crc32Kernel, vpclmul512, vm::crc32impl::Kernel::Vpclmul512)->Apply(crcSizes);
-
-void BM_ZlibCrc32(benchmark::State& state) {
-    runCrc(state, [](std::span<const std::uint8_t> s) { return ::crc32(0, s.data(), static_cast<uInt>(s.size())); });
-}
-BENCHMARK(BM_ZlibCrc32)->Apply(crcSizes);
 
 // A whole request on a real archive entry: window set-up, table reads, decoding and the CRC.
 void BM_ExtractRealEntry(benchmark::State& state, const char* name) {

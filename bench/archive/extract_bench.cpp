@@ -1,8 +1,7 @@
 // Extraction throughput of the saver's archive reader on a solid archive of scene-like content
 // made by rarpack, against zlib inflating the same bytes (packed at its default level) in the same
-// run. Bytes processed are unpacked bytes. The reader parses on a second thread, so its rates are
-// per second of wall time, and the CPU column is that of the whole process (both threads); zlib
-// runs on one thread, where the two agree.
+// run. Bytes processed are unpacked bytes. Both run on one thread; the CPU column is the whole
+// process's.
 //
 //   bench_archive_extract [--write-archive=PATH] [benchmark flags]
 // writes the multimedia archive to PATH first (for bench/scripts/archive_vs_unar.sh).

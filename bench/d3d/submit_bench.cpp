@@ -20,6 +20,7 @@
 #include "platform/d3d/gl_api.h"
 #include "platform/d3d/gl_context.h"
 #include "platform/d3d/shader_key.h"
+#include "platform/d3dx/math.h"
 
 using namespace vm::d3d;
 
@@ -193,13 +194,6 @@ GLuint CompileProgram(const std::string& vs, const std::string& fs) {
     return p;
 }
 
-void Mul(const Matrix& a, const Matrix& b, float out[16]) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            out[i * 4 + j] =
-                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-}
-
 void BM_RawGl(benchmark::State& state) {
     std::string error;
     auto ctx = detail::GlContext::Create(PresentTarget::Headless(64, 64), &error);
@@ -279,7 +273,8 @@ void BM_RawGl(benchmark::State& state) {
             // What a hand-written renderer does per object: world-view, normal matrix, material,
             // texture, draw.
             float wv[16];
-            Mul(worlds[i], view, wv);
+            const Matrix worldView = vm::d3dx::multiply(worlds[i], view);
+            std::memcpy(wv, worldView.m, sizeof wv);
             float nrm[9] = {1 / wv[0], 0, 0, 0, 1 / wv[5], 0, 0, 0, 1 / wv[10]};
             glUniformMatrix4fv(uWV, 1, GL_FALSE, wv);
             glUniformMatrix3fv(uNrm, 1, GL_TRUE, nrm);

@@ -1,8 +1,7 @@
 // Feeds arbitrary bytes straight to the RAR 2.0 decoder, past the container and its CRC check.
-// The first four bytes choose the unpacked size (up to 256 KiB), whether there is an output buffer
-// and whether the parser runs on its own thread (then with a scout sent out every few hundred
-// bytes); the rest is decoded as one entry and then, split in two, as a non-solid entry followed
-// by a solid one.
+// The first four bytes choose the unpacked size (up to 256 KiB) and whether there is an output
+// buffer; the rest is decoded as one entry and then, split in two, as a non-solid entry followed by
+// a solid one.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,17 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t n) 
     const std::uint32_t word = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     const std::uint32_t size = word & 0x3FFFF;
     const bool withOutput = (word & 0x80000000u) == 0;
-    const bool threaded = (word & 0x40000000u) != 0;
     const std::span<const std::uint8_t> packed(bytes + 4, n - 4);
 
-    using Use = vm::Rar20Unpacker::ParseThread;
-    const auto make = [](Use use) {
+    static vm::Rar20Unpacker* const unpacker = [] {
         auto* u = new vm::Rar20Unpacker;
-        return u->init(use, vm::ScoutPlan{256, 64}) ? u : nullptr;
-    };
-    static vm::Rar20Unpacker* const inlined = make(Use::Never);
-    static vm::Rar20Unpacker* const ahead = make(Use::Always);
-    vm::Rar20Unpacker* const unpacker = threaded ? ahead : inlined;
+        return u->init() ? u : nullptr;
+    }();
     if (unpacker == nullptr) return 0;
     const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[size + 1]);
     std::uint8_t* target = withOutput ? out.get() : nullptr;

@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (options.error.empty()) {
         if (options.frames < 0 || options.frames > 1000000000) std::abort();
         if (options.windowId && *options.windowId == 0) std::abort();
+        if (options.stepMs && (*options.stepMs == 0 || *options.stepMs > vm::kLargestStepMs)) std::abort();
     }
     (void)vm::saverTarget(options, 1);
     for (const std::string& w : words) {

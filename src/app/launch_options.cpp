@@ -19,6 +19,60 @@ bool isFlag(std::string_view arg, std::string_view name) {
     return arg == name || (arg.size() == name.size() + 1 && arg[0] == '-' && arg.substr(1) == name);
 }
 
+// A headless switch: its name after the dashes, whether a value follows it, and how that value is kept.
+// apply returns the error text, empty when the value was taken.
+struct HeadlessSwitch {
+    std::string_view name;
+    bool takesValue;
+    std::string (*apply)(std::string_view value, LaunchOptions& options);
+};
+
+std::string applyFrames(std::string_view value, LaunchOptions& options) {
+    auto frames = parseUnsigned<unsigned long>(value, 10);
+    if (!frames || *frames == 0 || *frames > 1'000'000'000) return "--frames takes a whole number from 1 to 1000000000";
+    options.frames = static_cast<long>(*frames);
+    return {};
+}
+
+std::string applySnapshot(std::string_view value, LaunchOptions& options) {
+    options.snapshot = value;
+    return {};
+}
+
+std::string applyBenchmark(std::string_view, LaunchOptions& options) {
+    options.benchmark = true;
+    return {};
+}
+
+std::string applySeed(std::string_view value, LaunchOptions& options) {
+    auto seed = parseUnsigned<std::uint32_t>(value, 10);
+    if (!seed) return "--seed takes a whole number from 0 to 4294967295";
+    options.seed = *seed;
+    return {};
+}
+
+std::string applyStepMs(std::string_view value, LaunchOptions& options) {
+    auto step = parseUnsigned<std::uint32_t>(value, 10);
+    if (!step || *step == 0 || *step > kLargestStepMs) return "--step-ms takes a whole number from 1 to 200";
+    options.stepMs = *step;
+    return {};
+}
+
+constexpr HeadlessSwitch kHeadlessSwitches[] = {
+    {"frames", true, applyFrames}, {"snapshot", true, applySnapshot}, {"benchmark", false, applyBenchmark},
+    {"seed", true, applySeed},     {"step-ms", true, applyStepMs},
+};
+
+// "-name" or "--name".
+const HeadlessSwitch* findHeadlessSwitch(std::string_view arg) {
+    if (!arg.starts_with('-')) return nullptr;
+    arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+    for (const HeadlessSwitch& s : kHeadlessSwitches) {
+        if (arg == s.name) return &s;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<os::ForeignWindowId> parseWindowId(std::string_view text) {
@@ -42,34 +96,18 @@ LaunchOptions parseLaunchOptions(std::span<const std::string> args, const char* 
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::string_view arg = args[i];
         bool hasValue = i + 1 < args.size();
-        if (isFlag(arg, "-frames") || isFlag(arg, "-snapshot") || isFlag(arg, "-seed")) {
-            std::string_view name = arg.substr(arg.find_first_not_of('-'));
-            if (!hasValue) {
-                fail("--" + std::string(name) + " needs a value");
-                continue;
+        if (const HeadlessSwitch* headlessSwitch = findHeadlessSwitch(arg)) {
+            // Taken out of the command text with its value, so a number cannot be read as a window.
+            std::string_view value;
+            if (headlessSwitch->takesValue) {
+                if (!hasValue) {
+                    fail("--" + std::string(headlessSwitch->name) + " needs a value");
+                    continue;
+                }
+                value = args[++i];
             }
-            std::string_view value = args[++i];
             headless = true;
-            if (name == "frames") {
-                auto frames = parseUnsigned<unsigned long>(value, 10);
-                if (!frames || *frames == 0 || *frames > 1'000'000'000)
-                    fail("--frames takes a whole number from 1 to 1000000000");
-                else
-                    options.frames = static_cast<long>(*frames);
-            } else if (name == "snapshot") {
-                options.snapshot = value;
-            } else {
-                auto seed = parseUnsigned<std::uint32_t>(value, 10);
-                if (!seed)
-                    fail("--seed takes a whole number from 0 to 4294967295");
-                else
-                    options.seed = *seed;
-            }
-            continue;
-        }
-        if (isFlag(arg, "-benchmark")) {
-            options.benchmark = true;
-            headless = true;
+            if (std::string why = headlessSwitch->apply(value, options); !why.empty()) fail(std::move(why));
             continue;
         }
         if (isFlag(arg, "-window-id")) {

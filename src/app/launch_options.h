@@ -9,6 +9,8 @@
 //   --benchmark                   time the frames and print frames per second (600 frames unless
 //                                 --frames says otherwise)
 //   --seed S                      fixed seed for the scene's random choices (0..4294967295)
+//   --step-ms N                   every frame advances the scene by N ms (1..200) instead of the time
+//                                 measured: with --seed, a run gives the same pictures on any machine
 //
 // The XScreenSaver forms stay in the command text, where the screen-saver parser reads their letter as
 // saver mode; the headless switches and their values are taken out so a number cannot be read as a
@@ -25,6 +27,7 @@
 namespace vm {
 
 inline constexpr long kBenchmarkFrames = 600;
+inline constexpr std::uint32_t kLargestStepMs = 200;  // the scene never steps further in one frame
 
 struct LaunchOptions {
     std::string commandLine;    // for parseCommandLine: program name, then the remaining arguments
@@ -36,7 +39,8 @@ struct LaunchOptions {
     std::string snapshot;
     bool benchmark = false;
     std::optional<std::uint32_t> seed;
-    std::string error;  // nonempty: the arguments are unusable; say so and do not run
+    std::optional<std::uint32_t> stepMs;  // milliseconds, 1..kLargestStepMs
+    std::string error;                    // nonempty: the arguments are unusable; say so and do not run
 };
 
 // args[0] is the program name. xscreensaverWindow is the environment variable's value or null.

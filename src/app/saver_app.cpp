@@ -5,11 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "app/gfx_device_steps.h"
 #include "base/results.h"
-#include "engine/texture_table.h"
-#include "gfx/gamma_ramp.h"
-#include "gfx/loading_screen.h"
-#include "gfx/quad_buffer_pool.h"
+#include "platform/d3d/device.h"
 #include "platform/d3dx/png_writer.h"
 #include "platform/os/registry.h"
 #include "platform/os/resources.h"
@@ -37,7 +35,9 @@ void copyText(std::array<char, 128>& field, const std::string& text) {
 
 }  // namespace
 
-SaverApp::SaverApp() {
+SaverApp::SaverApp() : SaverApp(std::make_unique<GfxDeviceSteps>()) {}
+
+SaverApp::SaverApp(std::unique_ptr<DeviceSteps> steps) : steps_(std::move(steps)) {
     // The embedded defaults are constant data, safe to read during static construction.
     settingsStore_.loadDefaults();
     settings_ = settingsStore_.defaults();
@@ -65,7 +65,7 @@ int SaverApp::createSaver() {
     else if (runMode_ != RunMode::ChangePassword)
         log_.open("Saver_Log.txt");
 
-    okToRun_ = enumerateDirect3D() == 0;
+    okToRun_ = steps_->enumerate(log_) == 0;
     // A saver window or the open configuration dialog anywhere means another instance: stand aside.
     // The window search sees this process; the lock sees the others.
     std::string dialogTitle = configurationTitle();
@@ -127,7 +127,7 @@ void SaverApp::run() {
     }
     readSettings();
     readSceneOptions();
-    chooseDisplayMode();
+    steps_->chooseDisplayMode(settings_);
     saverLoop();
     os::destroyWindow(mainWindow_);
 }
@@ -230,7 +230,7 @@ void SaverApp::saverLoop() {
                            os::MessageBoxIcon::Error);
             return;
         }
-        loadDigitGlyphs();
+        steps_->loadDigitGlyphs(log_);
         loadScene(device_);
         afterLoad(device_);
         initSound();
@@ -279,9 +279,9 @@ void SaverApp::frameStep() {
     lastFrameTime_ = static_cast<float>(os::timeMs());
     if (elapsed < 0) elapsed = 0;
 
-    int state = testDeviceState();
-    if (state == 2) restoreDevice();
-    if (state != 0) return;
+    const gfx::DeviceState state = steps_->testState();
+    if (state == gfx::DeviceState::Resettable) restoreDevice();
+    if (state != gfx::DeviceState::Ready) return;
 
     updateFrame(device_, elapsed);
     renderFrame(device_);
@@ -293,7 +293,7 @@ int SaverApp::requestQuit() {
     if (runMode_ != RunMode::Saver && runMode_ != RunMode::Test) return 0;
     if (runMode_ == RunMode::Saver && isWin9x_ && verifyPassword_) {
         // The verifier's dialog must appear over the picture, so the primary surface goes in front.
-        if (presentParity_ == 0) presentOnce();
+        if (presentParity_ == 0) steps_->presentOnce();
         if (!verifyPassword(mainWindow_)) {
             os::hideCursor();
             mouseMoveBudget_ = 0;  // the next move asks again
@@ -308,8 +308,8 @@ int SaverApp::requestQuit() {
 
 void SaverApp::shutdown() {
     freeSound();
-    if (device_) restoreGamma();
-    releaseTextures();
+    if (device_) steps_->restoreGamma();
+    steps_->releaseTextures();
     releaseScene();
     releaseDevice();
     os::killTimer(mainWindow_, kFpsTimerId);
@@ -413,109 +413,47 @@ void SaverApp::changePassword() {
     os::freeLibrary(library);
 }
 
-// --- steps of other layers, until they arrive ---
-
-int SaverApp::enumerateDirect3D() { return kResultOk; }
-
-int SaverApp::gfxEnumerate() {
-    enumerator_.setLog(&log_);
-    engine::TextureTable::instance().setLog(&log_);
-    const int r = enumerator_.init();
-    direct3D_ = enumerator_.direct3d();
-    return r;
-}
-
-void SaverApp::gfxChooseDisplayMode() {
-    if (enumerator_.adapterCount() == 0) return;
-    enumerator_.selectMode(static_cast<std::uint32_t>(settings_.Width), static_cast<std::uint32_t>(settings_.Height),
-                           static_cast<std::uint32_t>(settings_.BitCount), settings_.FSAA);
-    const gfx::ModeSelection& chosen = enumerator_.selection();
-    settings_.Width = static_cast<std::int32_t>(chosen.width);
-    settings_.Height = static_cast<std::int32_t>(chosen.height);
-    settings_.BitCount = static_cast<std::int32_t>(gfx::bitsOf(chosen.format));
-    settings_.FSAA = static_cast<std::int32_t>(chosen.multisampleType);
-}
+// --- steps of other layers ---
 
 std::string SaverApp::configurationTitle() { return texts_.lookup(std::string_view("screensaver_configuration")); }
 
 void SaverApp::readSettings() { settingsStore_.readRegistry(settings_); }
 
+// --- device steps ---
+
 int SaverApp::createDevice() {
     // Without a window there is nothing to put a device on: the same report as no compatible device.
     if (mainWindow_ == os::WindowHandle::None) return 2;
-    return 0;
-}
-
-void SaverApp::releaseDevice() {
-    device_ = nullptr;
-    direct3D_ = nullptr;
-}
-
-int SaverApp::gfxCreateDevice() {
-    if (mainWindow_ == os::WindowHandle::None) return 2;
-    const os::NativeWindow native = os::nativeWindow(mainWindow_);
-    const auto width = static_cast<std::uint32_t>(native.width > 0 ? native.width : 640);
-    const auto height = static_cast<std::uint32_t>(native.height > 0 ? native.height : 480);
-    d3d::PresentTarget target = d3d::PresentTarget::Headless(width, height);
-    if (!native.headless && native.sdlWindow)
-        target = d3d::PresentTarget::Sdl(static_cast<SDL_Window*>(native.sdlWindow));
-    else if (!native.headless && native.x11Window)
-        target = d3d::PresentTarget::X11(native.x11Window);
-    gfx::DeviceSettings chosen{settings_.UseDesktopSettings, settings_.GmCntrl};
-    // A host's window (XScreenSaver, preview) stays the host's: draw into it windowed.
-    chosen.windowed = native.x11Window != 0;
-    const int r =
-        deviceSession_.createDevice(enumerator_, target, width, height, chosen, engine::TextureTable::instance(),
-                                    gfx::QuadBufferPool::instance(), mainWindow_, &log_);
+    const int r = steps_->createDevice(
+        mainWindow_, settings_, log_,
+        [this](d3d::Device* device) {
+            device_ = device;  // the hooks may read device() already
+            setupDeviceState(device);
+        },
+        [this](d3d::Device* device) { showLoadingScreen(device); });
     if (r != 0) return r;
-    device_ = deviceSession_.device();
-    setupDeviceState(device_);
-    log_.writeLine("Init D3D_Device Complete");
-    showLoadingScreen(device_);
+    device_ = steps_->device();
     return 0;
 }
 
-int SaverApp::gfxTestDeviceState() {
-    switch (deviceSession_.testState()) {
-        case gfx::DeviceState::Ready: return 0;
-        case gfx::DeviceState::Resettable: return 2;
-        default: return 1;
-    }
-}
-
-void SaverApp::gfxRestoreDevice() {
-    deviceSession_.restoreDevice(
+void SaverApp::restoreDevice() {
+    steps_->restore(
         [this](d3d::Device* device) {
             setupDeviceState(device);
             presentParity_ = 1;
         },
-        &log_);
+        log_);
     // Time spent lost is no frame time.
     lastFrameTime_ = static_cast<float>(os::timeMs());
 }
 
-void SaverApp::gfxLoadDigitGlyphs() { glyphOverlay_.loadGlyphs(engine::TextureTable::instance(), &log_); }
-
-void SaverApp::gfxPresentOnce() {
-    if (device_) device_->Present();
-}
-
-void SaverApp::gfxRestoreGamma() {
-    if (device_) device_->SetGammaRamp(1, gfx::gammaRamp(100));
-}
-
-void SaverApp::gfxReleaseTextures() { engine::TextureTable::instance().ReleaseAll(); }
-
-void SaverApp::gfxReleaseDevice() {
-    gfx::QuadBufferPool::instance().releaseAll();  // the buffers go before their device
-    deviceSession_.release();
+void SaverApp::releaseDevice() {
+    steps_->releaseDevice();
     device_ = nullptr;
-    enumerator_.release();
-    direct3D_ = nullptr;
 }
 
 void SaverApp::drawOverlay(d3d::Device* device) {
-    gfx::OverlayParams& p = glyphOverlay_.params;
+    gfx::OverlayParams p;
     p.red = overlay_.glyphR;
     p.green = overlay_.glyphG;
     p.blue = overlay_.glyphB;
@@ -526,11 +464,17 @@ void SaverApp::drawOverlay(d3d::Device* device) {
     p.clockY = overlay_.clockY;
     p.fpsX = overlay_.fpsX;
     p.fpsY = overlay_.fpsY;
-    const os::WallClock now = os::wallClock();
-    glyphOverlay_.drawOverlay(device, gfx::QuadBufferPool::instance(), overlay_.quadBuffer,
-                              engine::TextureTable::instance(),
-                              {settings_.ShowTime, settings_.DigClock_24H, settings_.ShowFPS},
-                              {now.hour, now.minute, now.second}, framesPerSecond_);
+    os::WallClock now = os::wallClock();
+    int framesPerSecond = framesPerSecond_;
+    if (launch_.stepMs) {
+        // A fixed-step run shows its own time from midnight and rate, not the machine's: same pictures.
+        const long seconds = framesRendered_ * static_cast<long>(*launch_.stepMs) / 1000;
+        now = {0, static_cast<int>(seconds / 3600 % 24), static_cast<int>(seconds / 60 % 60),
+               static_cast<int>(seconds % 60)};
+        framesPerSecond = static_cast<int>(1000 / *launch_.stepMs);
+    }
+    steps_->drawOverlay(device, p, overlay_.quadBuffer, {settings_.ShowTime, settings_.DigClock_24H, settings_.ShowFPS},
+                        {now.hour, now.minute, now.second}, framesPerSecond);
 }
 
 bool SaverApp::readPasswordOption(std::uint32_t& value) {
@@ -562,10 +506,8 @@ int SaverApp::writeSnapshot(const std::string& path) {
 }
 
 int SaverApp::setupDeviceState(d3d::Device*) { return 0; }
-int SaverApp::showLoadingScreen(d3d::Device*) { return 0; }
-
-int SaverApp::gfxShowLoadingScreen(d3d::Device* device) {
-    return gfx::showLoadingScreen(device, gfx::QuadBufferPool::instance(), overlay_.quadBuffer, presentParity_, &log_);
+int SaverApp::showLoadingScreen(d3d::Device* device) {
+    return steps_->showLoadingScreen(device, overlay_.quadBuffer, presentParity_, log_);
 }
 int SaverApp::updateFrame(d3d::Device*, float) { return 0; }
 int SaverApp::renderFrame(d3d::Device*) { return 0; }

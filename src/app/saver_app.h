@@ -13,19 +13,21 @@
 // checkCapabilities and the dialog hooks 2-6; ChangePassword initDefaults and checkCapabilities.
 // Hook results are not examined.
 //
+// The graphics device is reached through the DeviceSteps given at construction (the program's own by
+// default), called at the moments in brackets above.
+//
 // One instance per process, reached by the window procedure through instance(). Everything runs on
 // the process's one thread.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "app/device_steps.h"
 #include "app/launch_options.h"
 #include "app/run_mode.h"
 #include "base/log_file.h"
-#include "gfx/device_enumerator.h"
-#include "gfx/device_session.h"
-#include "gfx/overlay.h"
 #include "platform/os/platform.h"
 #include "platform/os/resources.h"
 #include "platform/os/window_types.h"
@@ -33,10 +35,10 @@
 #include "settings/settings_store.h"
 #include "settings/text_table.h"
 
-namespace vm::d3d {
-class Direct3D;
-class Device;
-}  // namespace vm::d3d
+namespace vm::ui {
+class Dialog;
+class DialogHost;
+}  // namespace vm::ui
 
 namespace vm {
 
@@ -72,7 +74,10 @@ using ChangePasswordFn = int (*)(const char* provider, std::uintptr_t owner, std
 
 class SaverApp {
 public:
+    // The program's graphics device (GfxDeviceSteps).
     SaverApp();
+    // Tests give device steps of their own.
+    explicit SaverApp(std::unique_ptr<DeviceSteps> steps);
     virtual ~SaverApp();
     SaverApp(const SaverApp&) = delete;
     SaverApp& operator=(const SaverApp&) = delete;
@@ -81,6 +86,10 @@ public:
 
     // Headless and XScreenSaver switches; set before createSaver.
     void setLaunchOptions(LaunchOptions options) { launch_ = std::move(options); }
+    // The backend that shows the configuration dialog; null (the default): GTK on the display.
+    void setDialogHost(ui::DialogHost* host) noexcept { dialogHost_ = host; }
+    // The process's exit status: 0, or 1 when the configuration dialog could not be shown.
+    int exitStatus() const noexcept { return exitStatus_; }
 
     int createSaver();
     void run();
@@ -131,8 +140,8 @@ public:
     virtual int readSceneOptions() { return 0; }
     virtual int writeSceneOptions() { return 0; }
     virtual int restoreSceneDefaults() { return 0; }
-    virtual int initDialogExtras(std::uintptr_t /*dialog*/) { return 0; }
-    virtual std::intptr_t handleDialogExtras(std::uintptr_t /*dialog*/, std::uint32_t /*message*/,
+    virtual int initDialogExtras(ui::Dialog& /*dialog*/) { return 0; }
+    virtual std::intptr_t handleDialogExtras(ui::Dialog& /*dialog*/, std::uint32_t /*message*/,
                                              std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) {
         return 0;
     }
@@ -150,45 +159,21 @@ public:
     virtual int releaseScene() { return 0; }
 
 protected:
-    // Steps whose bodies belong to the graphics, settings and dialog layers. Until those arrive they do
-    // the least that keeps the run's shape: no adapters to list, no device, nothing to release.
-    virtual int enumerateDirect3D();  // 0 when a usable adapter was found
+    // Steps whose bodies belong to the settings and dialog layers. Until those arrive they do the least
+    // that keeps the run's shape.
     // The localised title of the configuration dialog; empty when the text table lacks it.
     virtual std::string configurationTitle();
-    virtual void readSettings();         // the settings record from the registry
-    virtual void chooseDisplayMode() {}  // writes the chosen mode back into the record
+    virtual void readSettings();  // the settings record from the registry
     virtual void runConfigDialog() {}
-    // 0: device made (or none to make on this build); 1: no desktop mode; 2: no compatible device.
-    virtual int createDevice();
-    // 0 ready; 1 lost; 2 lost and restorable; negative: other failure.
-    virtual int testDeviceState() { return 0; }
-    virtual void restoreDevice() {}
-    virtual void loadDigitGlyphs() {}
-    virtual void presentOnce() {}
-    virtual void restoreGamma() {}
-    virtual void releaseTextures() {}
-    virtual void releaseDevice();
     // The 4-byte "ScreenSaveUsePassword" of the user's desktop settings; false when it cannot be read.
     virtual bool readPasswordOption(std::uint32_t& value);
     // Writes the snapshot requested with --snapshot; 0 when written.
     virtual int writeSnapshot(const std::string& path);
-    // The real graphics device behind the hooks above; the saver the program runs overrides the hooks
-    // with these (test savers keep the stand-ins).
-    int gfxEnumerate();
-    void gfxChooseDisplayMode();
-    int gfxCreateDevice();
-    int gfxTestDeviceState();
-    void gfxRestoreDevice();
-    void gfxLoadDigitGlyphs();
-    void gfxPresentOnce();
-    void gfxRestoreGamma();
-    void gfxReleaseTextures();
-    void gfxReleaseDevice();
-    int gfxShowLoadingScreen(d3d::Device* device);
+    // The configuration dialog over the owner window of the command line (config_mode.cpp).
+    void showConfigDialog();
     // The clock and FPS overlay, drawn over whatever the frame holds (inside BeginScene/EndScene).
     void drawOverlay(d3d::Device* device);
 
-    d3d::Direct3D* direct3D_ = nullptr;
     d3d::Device* device_ = nullptr;
     SettingsStore settingsStore_;
     TextTable texts_;
@@ -197,14 +182,19 @@ protected:
     bool sfxCapable_ = true;
     LaunchOptions launch_;
     bool logEnabled_ = false;  // developer switch: VM_LOG_ENABLED
-    // graphics device
-    gfx::DeviceEnumerator enumerator_;
-    gfx::DeviceSession deviceSession_;
-    gfx::Overlay glyphOverlay_;
+    ui::DialogHost* dialogHost_ = nullptr;
+    int exitStatus_ = 0;
 
 private:
     void previewWait();
     void finishHeadlessRun();
+    // The device steps at their moments of the run.
+    // 0: device made; 1: no desktop mode; 2: no compatible device (or no window to put one on).
+    int createDevice();
+    void restoreDevice();
+    void releaseDevice();
+
+    std::unique_ptr<DeviceSteps> steps_;  // the graphics device: adapters, device, glyphs, gamma, textures
 
     // shell
     RunMode runMode_ = RunMode::Config;

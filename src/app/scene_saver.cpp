@@ -1,5 +1,6 @@
 #include "app/scene_saver.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "base/frame_timer.h"
@@ -8,11 +9,13 @@
 #include "platform/d3d/device.h"
 #include "platform/os/system.h"
 #include "scene/church_scene.h"
-#include "scene/default_view.h"
+#include "scene/scene_device_state.h"
+#include "scene/track_order.h"
 
 namespace vm {
 
 SceneSaver::SceneSaver() = default;
+SceneSaver::SceneSaver(std::unique_ptr<DeviceSteps> steps) : SaverApp(std::move(steps)) {}
 SceneSaver::~SceneSaver() = default;
 
 int SceneSaver::initDefaults() {
@@ -57,51 +60,71 @@ int SceneSaver::freeSound() {
 
 int SceneSaver::setupDeviceState(d3d::Device* device) {
     if (!device) return 0;
-    d3d::Device& d = *device;
-    d.SetRenderState(d3d::RenderState::SrcBlend, d3d::Blend::SrcAlpha);
-    d.SetRenderState(d3d::RenderState::DestBlend, d3d::Blend::One);
-    d.SetRenderState(d3d::RenderState::AlphaRef, std::uint32_t{32});
-    d.SetRenderState(d3d::RenderState::AlphaFunc, d3d::Cmp::GreaterEqual);
-    d.SetTextureStageState(0, d3d::TextureStageState::ColorArg1, d3d::texarg::kTexture);
-    d.SetTextureStageState(0, d3d::TextureStageState::ColorArg2, d3d::texarg::kDiffuse);
-    d.SetTextureStageState(0, d3d::TextureStageState::ColorOp, d3d::TextureOp::Modulate);
-    d.SetTextureStageState(0, d3d::TextureStageState::MinFilter, d3d::TextureFilter::Linear);
-    d.SetTextureStageState(0, d3d::TextureStageState::MagFilter, d3d::TextureFilter::Linear);
-    d.SetTextureStageState(0, d3d::TextureStageState::AddressU, d3d::TextureAddress::Wrap);
-    d.SetTextureStageState(0, d3d::TextureStageState::AddressV, d3d::TextureAddress::Wrap);
-    d.SetRenderState(d3d::RenderState::DitherEnable, true);
-    d.SetRenderState(d3d::RenderState::ZEnable, d3d::ZBuffer::True);
-    d.SetRenderState(d3d::RenderState::Lighting, false);
-    d3d::Material white;
-    white.Diffuse = white.Ambient = white.Specular = {1, 1, 1, 1};
-    white.Power = 50;
-    d.SetMaterial(white);
-    d.SetTransform(d3d::TransformState::World, d3d::Matrix{});
-    // The cross-fade's device resources join here when it arrives.
-    return scene::SetDefaultView(d);
+    const int r = scene::SetUpSceneDeviceState(*device);
+    // The fade's render target is made again with the device's objects (kept when it survived a reset).
+    fade_.CreateTarget(device);
+    return r;
+}
+
+std::vector<std::uint8_t> SceneSaver::readSceneFile(const char* name) { return scene::ReadSceneMedia(name); }
+
+int SceneSaver::PickNextTrack() {
+    if (playedTracks_.empty()) return -1;
+    const int track = scene::PickTrack(playedTracks_, camera_.Playable(), std::rand());
+    if (track >= 0) currentTrack_ = track;
+    return track;
 }
 
 int SceneSaver::loadScene(d3d::Device* device) {
     // The viewport may have changed since device creation: the screen rectangles follow it.
     gfx::QuadBufferPool::instance().attach(device, static_cast<std::uint64_t>(mainWindow()));
-    // Camera tracks are read and the first one started here once the camera exists.
-    playedTracks_.clear();
+    camera_.LoadParams(scene::kCameraParamsFile);  // optional, from the working directory
+    if (const std::vector<std::uint8_t> tracks = readSceneFile(scene::kCameraTracksFile); !tracks.empty())
+        camera_.LoadTracks(tracks);
+    playedTracks_.assign(static_cast<std::size_t>(camera_.TrackCount()), 0);
     currentTrack_ = 0;
+    trackChanges_ = 0;
+    if (PickNextTrack() >= 0) camera_.StartTrack(currentTrack_);
     if (scene_ && device) {
         scene_->SetMirror(sceneOptions_.Mirror);
         scene_->Create(device);
     }
+    // --step-ms: the same steps on every machine, so a seeded run draws the same pictures.
+    frameTimer().setFixedStep(launch_.stepMs ? *launch_.stepMs * 0.001 : 0.0);
     frameTimer().start();
     return 0;
 }
 
-int SceneSaver::updateFrame(d3d::Device*, float) {
-    // The scene's own step, capped so a long pause (a message box) moves it by 0.2 s at most.
+void SceneSaver::captureForFade(d3d::Device* device) {
+    if (!device || !scene_) return;
+    if (fade_.BeginCapture() != d3d::kOk) {
+        // No picture to fade from (no target on this device): the cut stays a cut.
+        fade_.EndCapture();
+        return;
+    }
+    device->BeginScene();
+    scene_->Render();  // with the view of the previous frame, still on the device
+    device->EndScene();
+    fade_.EndCapture();
+    fade_.StartFade();
+}
+
+int SceneSaver::updateFrame(d3d::Device* device, float) {
+    // Capped so a long pause (a message box) moves everything by 0.2 s at most.
     float dt = static_cast<float>(frameTimer().elapsed());
     if (dt > 0.2f) dt = 0.2f;
     if (dt == 0.0f) return 0;
-    // The camera step (advance, track change, view) comes first once the camera exists.
+    if (camera_.Flying()) {
+        camera_.Advance(dt);
+        if (camera_.TrackFinished()) {
+            ++trackChanges_;
+            captureForFade(device);
+            if (PickNextTrack() >= 0) camera_.StartTrack(currentTrack_);
+        }
+        if (device) device->SetTransform(d3d::TransformState::View, camera_.ViewMatrix());
+    }
     if (scene_) scene_->Update(dt);
+    fade_.Advance(dt);
     // When the opening piece ends, the looping piece takes over.
     if (settings_.Music) sound_.update();
     return 0;
@@ -112,7 +135,7 @@ int SceneSaver::renderFrame(d3d::Device* device) {
     device->BeginScene();
     device->Clear(0, nullptr, d3d::clear::kTarget | d3d::clear::kZBuffer, 0x00000000u, 1.0f, 0);
     if (scene_) scene_->Render();
-    // The fading snapshot of the previous track goes here once the cross-fade exists.
+    if (fade_.Opacity() > 0) fade_.Draw();
     drawOverlay(device);
     device->EndScene();
     device->Present();
@@ -122,6 +145,7 @@ int SceneSaver::renderFrame(d3d::Device* device) {
 int SceneSaver::releaseScene() {
     if (scene_) scene_->Release();
     scene_.reset();
+    fade_.ReleaseTarget();
     return 0;
 }
 

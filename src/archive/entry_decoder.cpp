@@ -38,7 +38,9 @@ bool EntryDecoder::init() noexcept {
     return unpacker_ && unpacker_->init();
 }
 
-bool EntryDecoder::plausibleSize(const FileHeader& h) noexcept {
+bool EntryDecoder::plausibleSize(const BlockWalker& walker, const FileHeader& h) noexcept {
+    const std::uint8_t* data = nullptr;
+    if (!walker.packedData(h, data)) return false;
     if (h.method == kMethodStored) return h.unpackedSize <= h.packedSize;
     const std::uint64_t bound = (std::uint64_t{h.packedSize} + Rar20Unpacker::kOverreadBytes) * 8 * 260;
     return h.unpackedSize <= bound;

@@ -30,9 +30,10 @@ public:
     // Allocates the decompressor's window; false when memory is short.
     bool init() noexcept;
 
-    // Whether h's unpacked size is one its packed data could produce: a stored entry cannot grow and a
-    // compressed bit decodes to at most 260 bytes. A buffer of that size is only allocated when true.
-    static bool plausibleSize(const FileHeader& h) noexcept;
+    // Whether h's sizes are ones the archive can hold: its packed data lie inside the archive, and its
+    // unpacked size is one they could produce (a stored entry cannot grow, a compressed bit decodes
+    // to at most 260 bytes). Checked before a buffer of the unpacked size is allocated.
+    static bool plausibleSize(const BlockWalker& walker, const FileHeader& h) noexcept;
 
     // Processes h's data, handing its bytes to sink in order: a stored entry in one piece (inside the
     // archive, or inside this decoder's scratch when decrypted), a compressed one in pieces as it is

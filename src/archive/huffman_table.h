@@ -31,23 +31,10 @@ public:
 
     // window: the next 16 input bits, first bit in bit 15.
     Result decode(std::uint32_t window) const noexcept {
-        // Quick entry layout: bits 0..5 code length (0 = not resolvable by the quick table),
-        // bits 6..15 symbol. Six bits, not four: a shift by (entry & 63) is a plain shift on x86,
-        // which masks its count the same way, so consuming a code takes no extra step.
         const std::uint16_t e = quick_[window >> (16 - kQuickBits)];
         if (e & 63) return {static_cast<std::uint16_t>(e >> 6), static_cast<std::uint8_t>(e & 63)};
         return decodeSlow(window);
     }
-    // The next code as a packed entry, symbol << 6 | length, from a bit reader's whole buffer (next
-    // bit in bit 63). BitReader::skipEntry consumes it without first cutting out the length, which
-    // keeps a step off the chain from one code to the next.
-    std::uint32_t decodeEntry(std::uint64_t bits) const noexcept {
-        const std::uint32_t e = quick_[bits >> (64 - kQuickBits)];
-        if (e & 63) return e;
-        const Result r = decodeSlow(static_cast<std::uint32_t>(bits >> 48));
-        return std::uint32_t{r.symbol} << 6 | r.length;
-    }
-    static std::uint32_t entrySymbol(std::uint32_t entry) noexcept { return entry >> 6; }
 
 private:
     Result decodeSlow(std::uint32_t window) const noexcept;
@@ -56,6 +43,9 @@ private:
     std::array<std::uint32_t, 16> position_{};
     std::array<std::uint16_t, kMaxSymbols> symbols_{};
     std::uint32_t symbolCount_ = 0;
+    // Quick entry, indexed by the window's first kQuickBits bits:
+    //   bits 0..5   code length 1..10, or 0 when the code is longer (the limit search decides)
+    //   bits 6..15  symbol
     std::array<std::uint16_t, 1u << kQuickBits> quick_{};
 };
 

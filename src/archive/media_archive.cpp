@@ -4,34 +4,32 @@
 #include <new>
 #include <string>
 
+#include "archive/archive_image.h"
 #include "archive/archive_walk.h"
 #include "archive/entry_decoder.h"
 
 namespace vm {
 namespace {
 
+using archive::ArchiveImage;
 using archive::BlockWalker;
 using archive::EntryDecoder;
 using archive::FileHeader;
 using archive::WalkStep;
 
-// Case-blind, separator-blind key: '\' and '/' become '_', ASCII letters upper case.
-std::string nameKey(std::string_view s) {
-    std::string k(s);
-    for (char& c : k) {
-        if (c == '\\' || c == '/')
-            c = '_';
-        else if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return k;
-}
-
 bool extractNamed(const char* name, MediaBlob& blob, const char* password, std::uint8_t*& data, std::uint32_t& size) {
     if (name == nullptr) return false;
     const std::size_t nameLen = strnlen(name, MediaArchive::kMaxNameSize + 1);
     if (nameLen > MediaArchive::kMaxNameSize) return false;  // no entry name is that long
-    const std::string wanted = nameKey(std::string_view(name, nameLen));
+    const std::string wanted = archive::nameKey(std::string_view(name, nameLen));
+
+    // The passwords our callers pass have no effect on our archives, which hold no encrypted entry;
+    // an image holds only entries read without one.
+    switch (archive::findResident(blob, wanted, data, size)) {
+        case ArchiveImage::Answer::Held: return true;
+        case ArchiveImage::Answer::Absent: return false;
+        case ArchiveImage::Answer::Unknown: break;
+    }
 
     BlockWalker walker(blob);
     bool solidArchive = false;
@@ -41,7 +39,7 @@ bool extractNamed(const char* name, MediaBlob& blob, const char* password, std::
 
     FileHeader h;
     while (walker.next(h) == WalkStep::File) {
-        const bool requested = nameKey(h.name) == wanted;
+        const bool requested = archive::nameKey(h.name) == wanted;
         if (!requested && !solidArchive) {
             walker.skip(h);
             continue;
@@ -49,7 +47,7 @@ bool extractNamed(const char* name, MediaBlob& blob, const char* password, std::
 
         MediaFile out;
         if (requested) {
-            if (!EntryDecoder::plausibleSize(h)) return false;
+            if (!EntryDecoder::plausibleSize(walker, h)) return false;
             out.reset(new (std::nothrow) std::uint8_t[std::max<std::uint32_t>(h.unpackedSize, 1)]);
             if (!out) return false;
         }

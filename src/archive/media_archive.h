@@ -4,10 +4,13 @@
 // Names match case-blind, with '\', '/' and '_' all treated alike ("lights.X" finds lights.x,
 // "Digits/digit_0.jpg" finds Digits\digit_0.JPG). Stored and compressed entries are supported, solid
 // archives are decoded from their first entry up to the requested one, encrypted entries (unpack
-// version 20) are decrypted with the password, and the result must match the entry's CRC-32.
+// version 20) are decrypted with the password, and the result must match the entry's CRC-32. A
+// resident blob's solid archive is decoded once, at its first request, and later requests copy from
+// its unpacked image (archive_image.h); every request still gets a buffer of its own.
 //
 // The archive is untrusted: truncated or corrupt data fail the request, never read or write out of
-// bounds, and cannot make the reader allocate more than the entry's packed data can decode to.
+// bounds, and cannot make the reader allocate more than the entry's packed data, which must lie
+// inside the blob, can decode to.
 
 #include <cstdint>
 #include <functional>

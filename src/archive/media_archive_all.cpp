@@ -68,7 +68,7 @@ int streamEverything(MediaBlob& blob, const char* password, MediaArchive::EntryS
         const MediaEntryInfo info = infoOf(h);
         if (!stream.begin(info)) return MediaArchive::kStopped;
         MediaEntryStatus status = MediaEntryStatus::Ok;
-        if (!EntryDecoder::plausibleSize(h)) {
+        if (!EntryDecoder::plausibleSize(walker, h)) {
             // Not decoded at all: a solid stream loses its state here, and the CRC checks of the
             // entries after it tell whether that mattered.
             status = MediaEntryStatus::Damaged;

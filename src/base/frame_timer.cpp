@@ -42,15 +42,21 @@ void FrameTimer::start() {
 
 double FrameTimer::elapsed() {
     init();
+    double result = 0;
+    bool stopped = false;
     if (usesCounter_) {
         std::int64_t now = nowTicks();
-        double result = static_cast<double>(now - lastTicks_) / static_cast<double>(ticksPerSecond_);
+        result = static_cast<double>(now - lastTicks_) / static_cast<double>(ticksPerSecond_);
         lastTicks_ = now;
-        return result;
+        stopped = stopTicks_ != 0;
+    } else {
+        double now = nowSeconds();
+        result = now - lastSeconds_;
+        lastSeconds_ = now;
+        stopped = stopSeconds_ != 0;
     }
-    double now = nowSeconds();
-    double result = now - lastSeconds_;
-    lastSeconds_ = now;
+    // The clock is still read, so leaving the fixed step measures from the last reading, not from start.
+    if (fixedStep_ > 0 && !stopped) return fixedStep_;
     return result;
 }
 

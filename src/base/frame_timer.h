@@ -1,7 +1,8 @@
 #pragma once
 // The scene's time step: a high-resolution clock read once per frame. Uses the platform's counter when it
 // has one, else the millisecond clock in seconds. Time comes from the installed os backend, so tests
-// drive it with the fake clock.
+// drive it with the fake clock. A fixed step (--step-ms) replaces the measured time, so that a run's
+// pictures do not depend on the machine's speed.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,9 @@ public:
     // stop time stands in for now, so the reading is 0.
     double elapsed();
     void stop();
+    // seconds > 0: every elapsed() while running reads exactly this; 0: measured time again.
+    void setFixedStep(double seconds) noexcept { fixedStep_ = seconds > 0 ? seconds : 0; }
+    double fixedStep() const noexcept { return fixedStep_; }
 
 private:
     void init();
@@ -28,6 +32,7 @@ private:
     // Counter ticks with usesCounter_, seconds (as double) without.
     std::int64_t baseTicks_ = 0, stopTicks_ = 0, lastTicks_ = 0;
     double baseSeconds_ = 0, stopSeconds_ = 0, lastSeconds_ = 0;
+    double fixedStep_ = 0;  // seconds; 0 = measured
 };
 
 // The one timer the scene reads.

@@ -131,23 +131,50 @@ void TextureTable::ReleaseAll() noexcept {
     }
 }
 
+namespace {
+
+// Textures made from the scene archive, by device and file name: a file that many materials name
+// is read and created once, and shared for as long as any of them holds it.
+struct SharedTexture {
+    d3d::Device* device;
+    std::string name;
+    std::weak_ptr<d3d::Texture> texture;
+};
+std::vector<SharedTexture>& sharedTextures() {
+    static std::vector<SharedTexture> textures;
+    return textures;
+}
+
+}  // namespace
+
 int LoadArchiveTexture(d3d::Device* device, const char* fileName, std::shared_ptr<d3d::Texture>* out) {
     if (!fileName || !out) return d3d::kErrInvalidCall;
-    MediaBlob blob = loadMediaBlob(kSceneArchive);
-    std::uint8_t* bytes = nullptr;
-    std::uint32_t size = 0;
-    if (!MediaArchive::extractFile(fileName, blob, kSceneArchivePassword, bytes, size)) return d3d::kErrNotFound;
-    MediaFile file(bytes);
-    std::unique_ptr<d3d::Texture> texture;
-    const d3d::Result r = d3dx::CreateTextureFromFileInMemory(device, file.get(), size, &texture);
-    if (d3d::Succeeded(r)) {
-        try {
-            *out = std::shared_ptr<d3d::Texture>(std::move(texture));
-        } catch (const std::bad_alloc&) {
-            return d3d::kErrOutOfMemory;
+    try {
+        std::vector<SharedTexture>& shared = sharedTextures();
+        for (const SharedTexture& s : shared) {
+            if (s.device != device || s.name != fileName) continue;
+            if (std::shared_ptr<d3d::Texture> held = s.texture.lock()) {
+                *out = std::move(held);
+                return d3d::kOk;
+            }
         }
+
+        MediaBlob blob = loadMediaBlob(kSceneArchive);
+        std::uint8_t* bytes = nullptr;
+        std::uint32_t size = 0;
+        if (!MediaArchive::extractFile(fileName, blob, kSceneArchivePassword, bytes, size)) return d3d::kErrNotFound;
+        MediaFile file(bytes);
+        std::unique_ptr<d3d::Texture> texture;
+        const d3d::Result r = d3dx::CreateTextureFromFileInMemory(device, file.get(), size, &texture);
+        if (d3d::Failed(r)) return r;
+        std::shared_ptr<d3d::Texture> made(std::move(texture));
+        std::erase_if(shared, [](const SharedTexture& s) { return s.texture.expired(); });
+        shared.push_back({device, fileName, made});
+        *out = std::move(made);
+        return r;
+    } catch (const std::bad_alloc&) {
+        return d3d::kErrOutOfMemory;
     }
-    return r;
 }
 
 }  // namespace vm::engine

@@ -76,7 +76,8 @@ private:
 inline constexpr const char* kSceneArchivePassword = "vm";
 
 // Scene archive (MediaData 469) texture loader for models and the flame: the D3DX result, or a
-// failure when the file is not in the archive (out untouched).
+// failure when the file is not in the archive (out untouched). A file already made into a texture
+// for the device, and still held by someone, is handed out again instead of being made twice.
 int LoadArchiveTexture(d3d::Device* device, const char* fileName, std::shared_ptr<d3d::Texture>* out);
 
 }  // namespace vm::engine

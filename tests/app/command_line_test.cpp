@@ -83,6 +83,12 @@ TEST(ParseLaunchOptions, XScreenSaverAndHeadlessSwitches) {
         {"frames not a number", {"vm", "--frames", "12x"}, nullptr, RunMode::Saver, 0, 0, "--frames"},
         {"frames missing value", {"vm", "--frames"}, nullptr, RunMode::Config, 0, 0, "--frames"},
         {"seed too large", {"vm", "--seed", "4294967296"}, nullptr, RunMode::Saver, 0, 0, "--seed"},
+        {"step alone means saver", {"vm", "-step-ms", "33"}, nullptr, RunMode::Saver, 0, 0, ""},
+        {"step numbers are not parent windows", {"vm", "/p", "--step-ms", "33"}, nullptr, RunMode::Preview, 0, 0, ""},
+        {"step zero", {"vm", "--step-ms", "0"}, nullptr, RunMode::Saver, 0, 0, "--step-ms"},
+        {"step above the largest frame step", {"vm", "--step-ms", "201"}, nullptr, RunMode::Saver, 0, 0, "--step-ms"},
+        {"step not a number", {"vm", "--step-ms", "33ms"}, nullptr, RunMode::Saver, 0, 0, "--step-ms"},
+        {"step missing value", {"vm", "--step-ms"}, nullptr, RunMode::Config, 0, 0, "--step-ms needs a value"},
         {"window id not a number", {"vm", "-window-id", "0xZZ"}, nullptr, RunMode::Saver, 0, 0, "-window-id"},
         {"window id zero", {"vm", "-window-id", "0"}, nullptr, RunMode::Saver, 0, 0, "-window-id"},
         {"window id missing", {"vm", "-window-id"}, nullptr, RunMode::Saver, 0, 0, "-window-id"},
@@ -101,13 +107,16 @@ TEST(ParseLaunchOptions, XScreenSaverAndHeadlessSwitches) {
     }
 }
 
-TEST(ParseLaunchOptions, SeedAndSnapshotAreKept) {
-    std::vector<std::string> args = {"vm", "--seed", "4294967295", "--snapshot", "out.png"};
+TEST(ParseLaunchOptions, SeedSnapshotAndStepAreKept) {
+    std::vector<std::string> args = {"vm", "--seed", "4294967295", "--snapshot", "out.png", "--step-ms", "200"};
     LaunchOptions options = parseLaunchOptions(args, nullptr);
     ASSERT_TRUE(options.seed.has_value());
     EXPECT_EQ(*options.seed, 4294967295u);
     EXPECT_EQ(options.snapshot, "out.png");
+    ASSERT_TRUE(options.stepMs.has_value());
+    EXPECT_EQ(*options.stepMs, 200u);
     EXPECT_EQ(options.commandLine, "vm");
+    EXPECT_FALSE(parseLaunchOptions(std::vector<std::string>{"vm", "/s"}, nullptr).stepMs.has_value());
 }
 
 }  // namespace

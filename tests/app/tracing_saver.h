@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/device_steps.h"
 #include "app/saver_app.h"
 #include "platform/os/fake/fake_platform.h"
 #include "platform/os/termination.h"
@@ -15,8 +17,40 @@
 
 namespace vm::testing {
 
+class TracingSaver;
+
+// Device steps that note in the saver's trace what the saver asked of the device. The device they make
+// is a stand-in that must never be called.
+class TracingDeviceSteps final : public DeviceSteps {
+public:
+    explicit TracingDeviceSteps(TracingSaver& saver) : saver_(saver) {}
+
+    int enumerate(LogFile&) override { return 0; }
+    void chooseDisplayMode(SettingsRecord&) override {}
+    int createDevice(os::WindowHandle, const SettingsRecord&, LogFile&, const DeviceHook& setupState,
+                     const DeviceHook& showLoadingScreen) override;
+    d3d::Device* device() override { return made_ ? reinterpret_cast<d3d::Device*>(&deviceStandIn_) : nullptr; }
+    gfx::DeviceState testState() override { return gfx::DeviceState::Ready; }
+    void restore(const DeviceHook&, LogFile&) override {}
+    int showLoadingScreen(d3d::Device*, int&, int&, LogFile&) override { return 0; }
+    void loadDigitGlyphs(LogFile&) override {}
+    void drawOverlay(d3d::Device*, const gfx::OverlayParams&, int, const gfx::OverlaySwitches&, const gfx::LocalTime&,
+                     int) override {}
+    void presentOnce() override;
+    void restoreGamma() override;
+    void releaseTextures() override;
+    void releaseDevice() override;
+
+private:
+    TracingSaver& saver_;
+    bool made_ = false;
+    int deviceStandIn_ = 0;
+};
+
 class TracingSaver : public SaverApp {
 public:
+    TracingSaver() : SaverApp(std::make_unique<TracingDeviceSteps>(*this)) {}
+
     std::vector<std::string> trace;
     int deviceResult = 0;     // what createDevice reports
     int frameLimitTrace = 2;  // per-frame hooks traced for the first N frames only
@@ -42,41 +76,42 @@ public:
     int renderFrame(d3d::Device*) override { return frame("renderFrame"); }
     int releaseScene() override { return note("releaseScene"); }
 
-protected:
-    void readSettings() override { note("(settings read)"); }
-    int createDevice() override {
-        note("(device created)");
-        if (int base = SaverApp::createDevice(); base != 0) return base;
-        if (deviceResult != 0) return deviceResult;
-        device_ = reinterpret_cast<d3d::Device*>(&deviceStandIn_);
-        setupDeviceState(device_);
-        showLoadingScreen(device_);
+    int note(const char* name) {
+        trace.emplace_back(name);
+        log().writeLine(name);
         return 0;
     }
-    void restoreGamma() override { note("(gamma restored)"); }
-    void releaseTextures() override { note("(textures released)"); }
-    void releaseDevice() override {
-        note("(device released)");
-        device_ = nullptr;
-    }
-    void presentOnce() override { note("(present)"); }
+
+protected:
+    void readSettings() override { note("(settings read)"); }
     bool readPasswordOption(std::uint32_t& value) override {
         value = passwordOption;
         return passwordOptionReadable;
     }
 
 private:
-    int note(const char* name) {
-        trace.emplace_back(name);
-        log().writeLine(name);
-        return 0;
-    }
     int frame(const char* name) {
         if (framesRendered() < frameLimitTrace) trace.emplace_back(name);
         return 0;
     }
-    int deviceStandIn_ = 0;
 };
+
+inline int TracingDeviceSteps::createDevice(os::WindowHandle, const SettingsRecord&, LogFile&,
+                                            const DeviceHook& setupState, const DeviceHook& showLoadingScreen) {
+    saver_.note("(device created)");
+    if (saver_.deviceResult != 0) return saver_.deviceResult;
+    made_ = true;
+    setupState(device());
+    showLoadingScreen(device());
+    return 0;
+}
+inline void TracingDeviceSteps::presentOnce() { saver_.note("(present)"); }
+inline void TracingDeviceSteps::restoreGamma() { saver_.note("(gamma restored)"); }
+inline void TracingDeviceSteps::releaseTextures() { saver_.note("(textures released)"); }
+inline void TracingDeviceSteps::releaseDevice() {
+    saver_.note("(device released)");
+    made_ = false;
+}
 
 struct SaverFixture : ::testing::Test {
     os::FakePlatform fake;

@@ -45,9 +45,9 @@ TEST(AudioPredictor, EncodeDecodeRoundTripOverOneToFourChannels) {
 
 using PlainPredictor = testing::PlainPredictor;
 
-// The vectorised error sums decide exactly as the plain rule: same bytes, same weights, for random
-// deltas (which drive every term to its extremes) and for tones, over 1 to 4 channels, with the
-// AVX2 and the SSE2 code. Tones leave many equal sums, so ties are decided here too.
+// The predictor decides exactly as the rule written out on its own in the test's plain predictor:
+// same bytes, same weights, for random deltas (which drive every term to its extremes) and for
+// tones, over 1 to 4 channels. Tones leave many equal sums, so ties are decided here too.
 TEST(AudioPredictor, MatchesThePlainRuleByteForByte) {
     struct Case {
         const char* name;
@@ -58,8 +58,7 @@ TEST(AudioPredictor, MatchesThePlainRuleByteForByte) {
                           {"random, 3 channels", 3, true},
                           {"tone, 2 channels", 2, false},
                           {"tone, 4 channels", 4, false}};
-    for (const bool portable : {false, true}) {
-        AudioPredictor::usePortableKernels(portable);
+    {
         for (const Case& c : cases) {
             std::vector<std::uint8_t> coded = interleavedTone(c.channels, 20000);
             std::uint32_t x = 7;
@@ -76,14 +75,12 @@ TEST(AudioPredictor, MatchesThePlainRuleByteForByte) {
             for (std::size_t i = 0; i < coded.size(); ++i) {
                 const std::size_t ch = i % static_cast<std::size_t>(c.channels);
                 ASSERT_EQ(fast[ch].decode(coded[i], fastDelta), plain[ch].decode(coded[i], plainDelta))
-                    << c.name << ", byte " << i << (portable ? ", SSE2" : "");
+                    << c.name << ", byte " << i;
                 for (int w = 0; w < 5; ++w)
-                    ASSERT_EQ(fast[ch].weights()[w], plain[ch].k[w])
-                        << c.name << ", byte " << i << (portable ? ", SSE2" : "");
+                    ASSERT_EQ(fast[ch].weights()[w], plain[ch].k[w]) << c.name << ", byte " << i;
             }
         }
     }
-    AudioPredictor::usePortableKernels(false);
 }
 
 // A smooth ramp becomes predictable once the weights adapt: the coded deltas shrink toward 0.

@@ -18,23 +18,14 @@ namespace {
 
 using testing::BitWriter;
 
-// Decodes with the parser on the caller's thread and on its own; both must agree.
 std::string decode(const std::vector<std::uint8_t>& packed, std::uint32_t unpackedSize,
                    std::uint32_t* produced = nullptr) {
-    std::string results[2];
-    std::uint32_t counts[2] = {};
-    const Rar20Unpacker::ParseThread modes[2] = {Rar20Unpacker::ParseThread::Never, Rar20Unpacker::ParseThread::Always};
-    for (int m = 0; m < 2; ++m) {
-        Rar20Unpacker u;
-        EXPECT_TRUE(u.init(modes[m]));
-        std::vector<std::uint8_t> out(unpackedSize, 0xCD);
-        counts[m] = u.unpack(packed, unpackedSize, false, out.data());
-        results[m].assign(out.begin(), out.begin() + counts[m]);
-    }
-    EXPECT_EQ(counts[0], counts[1]);
-    EXPECT_EQ(results[0], results[1]);
-    if (produced) *produced = counts[0];
-    return results[0];
+    Rar20Unpacker u;
+    EXPECT_TRUE(u.init());
+    std::vector<std::uint8_t> out(unpackedSize, 0xCD);
+    const std::uint32_t n = u.unpack(packed, unpackedSize, false, out.data());
+    if (produced) *produced = n;
+    return {out.begin(), out.begin() + n};
 }
 
 std::string literals(BitWriter& w, const std::string& s) {
@@ -192,9 +183,8 @@ TEST(Rar20Unpacker, RunningOutOfDataStopsShort) {
     EXPECT_LT(produced, 100u);
 }
 
-// A fresh entry's far matches read zeros, even where the entry before wrote a whole window and a
-// match of its copied bytes past its end (copies move 16 bytes at a time).
-TEST(Rar20Unpacker, FreshEntryReadsZerosPastTheLastEntrysEnd) {
+// A fresh entry's far matches read zeros, even where the entry before wrote a whole window.
+TEST(Rar20Unpacker, FreshEntryReadsZerosWhereTheLastEntryWrote) {
     BitWriter first;
     testing::putLzTables(first);
     std::string pattern;
@@ -205,22 +195,19 @@ TEST(Rar20Unpacker, FreshEntryReadsZerosPastTheLastEntrysEnd) {
     const std::uint32_t written = 16 + kMatches * kLength;
     ASSERT_GT(written, Rar20Unpacker::kWindowSize);
 
-    // From position 1, distance d reads ring position kRingSize + 1 - d: five bytes past the end of
-    // the first entry. Distance slot 47 (983040 + 1 + extra) and length 3 + 2 (a far distance).
-    const std::uint32_t distance = Rar20Unpacker::kRingSize + 1 - (written + 5);
+    // Distance slot 47 (983040 + 1 + extra) and length 3 + 2 (a far distance), from position 1.
+    const std::uint32_t distance = Rar20Unpacker::kWindowSize - 100;
     BitWriter second;
     testing::putLzTables(second);
     literals(second, "x");
     testing::putMatch(second, 0, 0, 0, 47, distance - 1 - 983040, 16);
 
-    for (auto mode : {Rar20Unpacker::ParseThread::Never, Rar20Unpacker::ParseThread::Always}) {
-        Rar20Unpacker u;
-        ASSERT_TRUE(u.init(mode));
-        ASSERT_EQ(u.unpack(first.finish(), written, false, static_cast<std::uint8_t*>(nullptr)), 0u);
-        std::string out(6, '?');
-        ASSERT_EQ(u.unpack(second.finish(), 6, false, reinterpret_cast<std::uint8_t*>(out.data())), 6u);
-        EXPECT_EQ(out, "x" + std::string(5, '\0'));
-    }
+    Rar20Unpacker u;
+    ASSERT_TRUE(u.init());
+    ASSERT_EQ(u.unpack(first.finish(), written, false, static_cast<std::uint8_t*>(nullptr)), 0u);
+    std::string out(6, '?');
+    ASSERT_EQ(u.unpack(second.finish(), 6, false, reinterpret_cast<std::uint8_t*>(out.data())), 6u);
+    EXPECT_EQ(out, "x" + std::string(5, '\0'));
 }
 
 // A stream that writes past the entry's size: the overrun is refused, not written.

@@ -34,6 +34,27 @@ TEST(FrameTimer, ElapsedWithCounterAndWithMillisecondFallback) {
     }
 }
 
+TEST(FrameTimer, FixedStepReplacesTheMeasuredTime) {
+    os::FakePlatform fake;
+    os::ScopedPlatform installed(fake);
+    FrameTimer timer;
+    timer.setFixedStep(0.033);
+    timer.start();
+    for (std::uint32_t ms : {0u, 16u, 5000u}) {
+        fake.advance(ms);
+        EXPECT_EQ(timer.elapsed(), 0.033) << "after " << ms << " ms";
+    }
+    timer.stop();
+    fake.advance(40);
+    EXPECT_EQ(timer.elapsed(), 0.0) << "stopped is stopped";
+    timer.start();
+    fake.advance(7);
+    timer.setFixedStep(0);
+    EXPECT_NEAR(timer.elapsed(), 0.007, 1e-9) << "measured again, from the last start";
+    timer.setFixedStep(-1);
+    EXPECT_EQ(timer.fixedStep(), 0.0);
+}
+
 TEST(FindMediaFile, Cases) {
     std::string existing = "vm_media_probe.txt";
     std::FILE* f = std::fopen(existing.c_str(), "w");

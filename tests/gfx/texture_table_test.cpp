@@ -155,5 +155,17 @@ TEST(LoadArchiveTexture, MissingEntryFailsAndLeavesTheTextureAlone) {
     EXPECT_EQ(out, nullptr);
 }
 
+// Materials that name the same file share one texture, made once; another file makes another.
+TEST_F(TextureTableTest, ArchiveTexturesAreSharedByName) {
+    open();
+    std::shared_ptr<d3d::Texture> first, again, other;
+    ASSERT_EQ(LoadArchiveTexture(dev.device.get(), "stone_trim.jpg", &first), 0);
+    ASSERT_EQ(LoadArchiveTexture(dev.device.get(), "stone_trim.jpg", &again), 0);
+    ASSERT_EQ(LoadArchiveTexture(dev.device.get(), "wood_pew.jpg", &other), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first.get(), again.get());
+    EXPECT_NE(first.get(), other.get());
+}
+
 }  // namespace
 }  // namespace vm::engine

@@ -164,7 +164,7 @@ TEST_F(ShippedChurch, AllFiveLightMapsLoad) {
     EXPECT_NE(scene_->CeilingLightMap(), nullptr);
 }
 
-TEST_F(ShippedChurch, NaveViewShowsTheChurchAtNightAndLeavesWorldAndViewAsTheyWere) {
+TEST_F(ShippedChurch, ViewOnTheDeviceShowsTheChurchAtNightAndWorldAndViewStayAsTheyWere) {
     d3d::Device& device = *device_->device;
     ASSERT_EQ(SetDefaultView(device), 0);
     // Down the nave from the entrance; Render draws under whatever view it finds.
@@ -179,6 +179,9 @@ TEST_F(ShippedChurch, NaveViewShowsTheChurchAtNightAndLeavesWorldAndViewAsTheyWe
     EXPECT_NEAR(projection.m[3][2], -25000.0f / 2490.0f, 1e-4f);
     EXPECT_EQ(projection.m[2][3], 1.0f);
 
+    // Render draws with the view it finds: here from the entrance down the nave toward the altar.
+    view = d3dx::lookAtLH({-400, 170, -330}, {-400, 230, 1700}, {0, 1, 0});
+    device.SetTransform(d3d::TransformState::View, view);
     device.Clear(0, nullptr, d3d::clear::kTarget | d3d::clear::kZBuffer, 0xFF000000u, 1.0f, 0);
     device.BeginScene();
     EXPECT_EQ(scene_->Render(), 0);

@@ -1,7 +1,7 @@
-// church_view GENDIR OUT.png [TRACKS.png]
+// church_view GENDIR OUT.png
 //   Six fixed views of the generated church (nave, altar, organ, clerestory, aisle, ceiling) in one PNG,
-//   drawn by the saver's own render passes; with TRACKS.png also the start, middle and end of every
-//   camera track, one track per row. So the model, its textures and its lighting can be judged by eye.
+//   drawn by the saver's own render passes, so the model, its textures and its lighting can be judged by
+//   eye.
 // church_view --view GENDIR OUT.png EX EY EZ AX AY AZ [--no-mirror] [--time SECONDS] [--size WxH]
 //   One view from eye E toward A.
 // church_view --loading-picture GENDIR OUT.jpg [FALLBACK.jpg]
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "church_view/church_rig.h"
-#include "church_view/track_views.h"
 #include "pictures/image.h"
 #include "platform/d3dx/png_writer.h"
 
@@ -57,7 +56,7 @@ int sheet(ChurchRig& rig, const std::vector<View>& views, std::uint32_t w, std::
     return 0;
 }
 
-int contactSheets(const std::string& mediaDir, const std::string& outPath, const char* tracksPath) {
+int contactSheet(const std::string& mediaDir, const std::string& outPath) {
     ChurchRig rig;
     if (std::string why = rig.open(mediaDir, 480, 360); !why.empty()) {
         std::fprintf(stderr, "church_view: %s\n", why.c_str());
@@ -71,16 +70,7 @@ int contactSheets(const std::string& mediaDir, const std::string& outPath, const
         {{-1060, 170, -330}, {-1060, 190, 1400}},  // the left aisle
         {{-400, 120, 250}, {-400, 1050, 760}},     // up at the ceiling
     };
-    if (int r = sheet(rig, views, 480, 360, 3, outPath); r != 0 || !tracksPath) return r;
-
-    ChurchRig small;
-    if (std::string why = small.open(mediaDir, 320, 240); !why.empty()) {
-        std::fprintf(stderr, "church_view: %s\n", why.c_str());
-        return 1;
-    }
-    std::vector<View> along;
-    for (const church_view::NamedView& v : church_view::trackViews()) along.push_back(v.view);
-    return sheet(small, along, 320, 240, 3, tracksPath);
+    return sheet(rig, views, 480, 360, 3, outPath);
 }
 
 int oneView(int argc, char** argv) {
@@ -156,16 +146,19 @@ int loadingPicture(const std::string& mediaDir, const std::string& outPath, cons
 
 }  // namespace
 
+int trackContactSheet(const std::string& archivePath, const std::string& outPath);  // track_sheet.cpp
+
 int main(int argc, char** argv) {
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--loading-picture") == 0) {
         return loadingPicture(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     }
+    if (argc == 4 && std::strcmp(argv[1], "--tracks") == 0) return trackContactSheet(argv[2], argv[3]);
     if (argc >= 10 && std::strcmp(argv[1], "--view") == 0) return oneView(argc, argv);
-    if ((argc == 3 || argc == 4) && argv[1][0] != '-')
-        return contactSheets(argv[1], argv[2], argc == 4 ? argv[3] : nullptr);
+    if (argc == 3 && argv[1][0] != '-') return contactSheet(argv[1], argv[2]);
     std::fprintf(stderr,
-                 "usage: church_view GENDIR OUT.png [TRACKS.png]\n"
+                 "usage: church_view GENDIR OUT.png\n"
                  "       church_view --view GENDIR OUT.png EX EY EZ AX AY AZ [--no-mirror] [--time S] [--size WxH]\n"
-                 "       church_view --loading-picture GENDIR OUT.jpg [FALLBACK.jpg]\n");
+                 "       church_view --loading-picture GENDIR OUT.jpg [FALLBACK.jpg]\n"
+                 "       church_view --tracks SCENE.rar OUT.png\n");
     return 2;
 }

@@ -72,7 +72,7 @@ std::vector<Design> designs() {
         {{{{-400, 160, -190}, 6.0f}, {{-420, 180, 100}, 8.5f}, {{-380, 210, 500}, 7.0f, true, kAltar}}, 0, 1, 0, 0x3C},
         {{{{140, 250, 1230}, 4.0f, true, kRightStatue},
           {{160, 260, 900}, 5.5f},
-          {{120, 240, 500}, 5.0f},
+          {{120, 240, 500}, 5.0f, true, kCandles},  // across the nave, through the arcade
           {{150, 220, 150}, 3.5f, true, kOrgan}},
          0,
          1,
@@ -93,7 +93,7 @@ std::vector<Design> designs() {
          2},
         {{{{-1060, 200, -200}, 25.75f},
           {{-1050, 230, 250}, 26.5f},
-          {{-1070, 250, 700}, 27.0f, true, kLeftStatue},
+          {{-1070, 250, 700}, 27.0f, true, kAltar},  // the statue is too close to frame from the aisle
           {{-1050, 240, 1000}, 25.5f},
           {{-850, 300, 1155}, 24.15f},
           {{-600, 380, 1250}, 25.0f, true, kAltar},
@@ -104,10 +104,10 @@ std::vector<Design> designs() {
          0},
         {{{{250, 200, 1300}, 26.0f},
           {{230, 240, 900}, 28.0f},
-          {{260, 260, 450}, 29.5f, true, kRightStatue},
+          {{260, 260, 450}, 29.5f},
           {{220, 230, 0}, 27.0f},
-          {{250, 300, -300}, 25.0f, true, kOrgan},
-          {{150, 380, -360}, 25.5f}},
+          {{250, 300, -300}, 25.0f, true, kAltar},  // back down the aisle, the nave beyond the arcade
+          {{300, 300, -330}, 25.5f}},
          0x0100,
          1,
          0,

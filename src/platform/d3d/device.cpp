@@ -7,7 +7,8 @@
 #include <new>
 
 #include "platform/d3d/device_core.h"
-#include "platform/d3d/texture_format_gl.h"
+#include "platform/d3d/gl_enums.h"
+#include "platform/d3dx/math.h"
 
 namespace vm::d3d {
 
@@ -15,8 +16,8 @@ using detail::DeviceCore;
 
 namespace {
 
-constexpr std::size_t Rs(RenderState s) { return static_cast<std::size_t>(s); }
-constexpr std::size_t Ts(TextureStageState s) { return static_cast<std::size_t>(s); }
+using detail::Rs;
+using detail::Ts;
 
 // Largest buffer the device creates: far above the scene's needs, far below address-space trouble.
 constexpr std::uint32_t kMaxBufferBytes = 256u << 20;
@@ -101,7 +102,7 @@ void DeviceCore::OnTextureGone(Texture* t) noexcept {
         textures[s] = nullptr;
         if (s < kDrawnStages) keyDirty = true;
     }
-    const GLuint name = t->impl_->tex;
+    const GLuint name = t->impl_->tex.get();
     DropFramebuffersUsing(name, 0);
     for (auto& bound : gl.texture)
         if (bound == name) bound = detail::GlShadow::kUnknown;
@@ -118,13 +119,13 @@ void DeviceCore::OnSurfaceGone(Surface* s) noexcept {
         depthTarget = nullptr;
         targetDirty = rasterDirty = true;
     }
-    if (s->impl_->renderbuffer) DropFramebuffersUsing(0, s->impl_->renderbuffer);
+    if (s->impl_->renderbuffer) DropFramebuffersUsing(0, s->impl_->renderbuffer.get());
 }
 
 void DeviceCore::OnBufferGone(BufferImpl* b) noexcept {
-    if (attrBuffer == b->buffer) attrBuffer = 0xFFFFFFFFu;
-    if (elementBuffer == b->buffer) elementBuffer = 0xFFFFFFFFu;
-    if (gl.arrayBuffer == b->buffer) gl.arrayBuffer = detail::GlShadow::kUnknown;
+    if (attrBuffer == b->buffer.get()) attrBuffer = 0xFFFFFFFFu;
+    if (elementBuffer == b->buffer.get()) elementBuffer = 0xFFFFFFFFu;
+    if (gl.arrayBuffer == b->buffer.get()) gl.arrayBuffer = detail::GlShadow::kUnknown;
 }
 
 }  // namespace detail
@@ -349,7 +350,7 @@ Result Device::GetTransform(TransformState state, Matrix* out) const noexcept {
 Result Device::MultiplyTransform(TransformState state, const Matrix& matrix) noexcept {
     Matrix* slot = TransformSlot(*core_, state);
     if (!slot) return kErrInvalidCall;
-    return SetTransform(state, detail::Multiply(matrix, *slot));
+    return SetTransform(state, d3dx::multiply(matrix, *slot));
 }
 
 Result Device::SetLight(std::uint32_t index, const Light& light) noexcept {
@@ -444,8 +445,8 @@ Result Device::CreateTexture(std::uint32_t width, std::uint32_t height, std::uin
     while (glGetError() != GL_NO_ERROR) {
     }
     const auto f = detail::TextureFormatGl(format);
-    glGenTextures(1, &impl->tex);
-    c.gl.BindTexture(0, impl->tex);
+    impl->tex = detail::NewTexture();
+    c.gl.BindTexture(0, impl->tex.get());
     for (std::uint32_t i = 0; i < levels; ++i) {
         const auto& L = impl->levels[i];
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f.internal),
@@ -457,20 +458,19 @@ Result Device::CreateTexture(std::uint32_t width, std::uint32_t height, std::uin
     if (f.alphaOne) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     if (renderTarget) {
         // A fresh target reads as transparent black until drawn into.
-        GLuint fbo = 0;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, impl->tex, 0);
+        detail::GlFramebuffer fbo = detail::NewFramebuffer();
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo.get());
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, impl->tex.get(), 0);
         c.gl.ScissorTest(false);
         c.rasterDirty = true;
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        glDeleteFramebuffers(1, &fbo);
+        fbo.reset();
         c.gl.drawFbo = detail::GlShadow::kUnknown;
         c.targetDirty = true;
     }
     if (glGetError() == GL_OUT_OF_MEMORY) {
-        glDeleteTextures(1, &impl->tex);
+        impl->tex.reset();
         c.gl.texture[0] = detail::GlShadow::kUnknown;
         return kErrOutOfVideoMemory;
     }
@@ -491,11 +491,11 @@ Result MakeBuffer(DeviceCore& c, std::uint32_t length, std::unique_ptr<detail::B
     c.Enter();
     while (glGetError() != GL_NO_ERROR) {
     }
-    glGenBuffers(1, &impl->buffer);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, impl->buffer);
+    impl->buffer = detail::NewBuffer();
+    glBindBuffer(GL_COPY_WRITE_BUFFER, impl->buffer.get());
     glBufferData(GL_COPY_WRITE_BUFFER, length, impl->bytes.data(), GL_STATIC_DRAW);
     if (glGetError() == GL_OUT_OF_MEMORY) {
-        glDeleteBuffers(1, &impl->buffer);
+        impl->buffer.reset();
         return kErrOutOfVideoMemory;
     }
     *out = std::move(impl);
@@ -553,15 +553,12 @@ Result Device::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t heig
     c.Enter();
     while (glGetError() != GL_NO_ERROR) {
     }
-    glGenRenderbuffers(1, &impl->renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, impl->renderbuffer);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples),
-                                     format == Format::D16     ? GL_DEPTH_COMPONENT16
-                                     : format == Format::D24S8 ? GL_DEPTH24_STENCIL8
-                                                               : GL_DEPTH_COMPONENT24,
+    impl->renderbuffer = detail::NewRenderbuffer();
+    glBindRenderbuffer(GL_RENDERBUFFER, impl->renderbuffer.get());
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples), detail::DepthInternal(format),
                                      static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     if (glGetError() == GL_OUT_OF_MEMORY) {
-        glDeleteRenderbuffers(1, &impl->renderbuffer);
+        impl->renderbuffer.reset();
         return kErrOutOfVideoMemory;
     }
     out->reset(new (std::nothrow) Surface(core_.get(), std::move(impl)));
@@ -671,7 +668,7 @@ Result Device::ReadPresentedImage(Image* out) noexcept {
     DeviceCore& c = *core_;
     if (!c.backBuffer) return kErrDeviceLost;
     c.Enter();
-    return c.ReadPixels(c.presentFbo, c.presentW, c.presentH, out);
+    return c.ReadPixels(c.presentFbo.get(), c.presentW, c.presentH, out);
 }
 
 Result Device::ReadRenderTarget(Image* out) noexcept {

@@ -12,6 +12,7 @@
 #include "platform/d3d/device.h"
 #include "platform/d3d/gl_api.h"
 #include "platform/d3d/gl_context.h"
+#include "platform/d3d/gl_name.h"
 #include "platform/d3d/gl_shadow.h"
 #include "platform/d3d/shader_key.h"
 
@@ -22,6 +23,9 @@ constexpr std::uint32_t kDrawnStages = 2;  // run by the pipeline
 constexpr std::uint32_t kMaxLights = 8;
 constexpr std::uint32_t kBlendMatrices = 4;
 constexpr std::uint32_t kMaxTextureLevels = 16;
+
+constexpr std::size_t Rs(RenderState s) { return static_cast<std::size_t>(s); }
+constexpr std::size_t Ts(TextureStageState s) { return static_cast<std::size_t>(s); }
 
 struct TextureLevel {
     std::uint32_t width = 0, height = 0, pitch = 0;
@@ -36,7 +40,7 @@ struct TextureImpl {
     std::uint32_t usage = 0;
     Pool pool = Pool::Managed;
     std::vector<TextureLevel> levels;
-    GLuint tex = 0;
+    GlTexture tex;
     std::vector<std::unique_ptr<Surface>> surfaces;  // made on demand
 };
 
@@ -47,7 +51,7 @@ struct SurfaceImpl {
     Format format = Format::Unknown;
     std::uint32_t width = 0, height = 0;
     MultisampleType multisample = MultisampleType::None;
-    GLuint renderbuffer = 0;  // depth surfaces and a multisampled back buffer's colour
+    GlRenderbuffer renderbuffer;  // depth surfaces and a multisampled back buffer's colour
 };
 
 struct BufferImpl {
@@ -56,14 +60,14 @@ struct BufferImpl {
     std::uint32_t usage = 0, vertexFormat = 0;
     Format indexFormat = Format::Index16;
     Pool pool = Pool::Managed;
-    GLuint buffer = 0;
+    GlBuffer buffer;
     bool locked = false;
     std::uint32_t lockOffset = 0, lockSize = 0;
     std::uint32_t maxIndex = 0;  // index buffers: largest index stored, recomputed on unlock
 };
 
 struct Program {
-    GLuint id = 0;
+    GlProgram id;
     GLint uWV = -1, uNrm = -1, uProj = -1, uScreen = -1, uDepth = -1, uMat = -1, uLight = -1, uLightCount = -1,
           uTexM = -1, uTFactor = -1, uAlphaRef = -1;
     std::uint64_t seen[4] = {};  // uniform-group versions last uploaded to this program
@@ -93,6 +97,8 @@ struct DeviceCore {
     Result CreateBackBuffer();
     void DestroyBackBuffer();
     void ResetStates();
+    // The final pass's program and gamma table, the gamma ramp at identity.
+    Result CreatePresentPass();
     Result Present();
     Result Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, Color color, float z);
     Result ReadPixels(GLuint fbo, std::uint32_t w, std::uint32_t h, Image* out);
@@ -116,7 +122,7 @@ struct DeviceCore {
     void DropFramebuffersUsing(GLuint colorName, GLuint depthName);
 
     // --- context and presentation ---
-    std::unique_ptr<GlContext> ctx;
+    std::unique_ptr<GlContext> ctx;  // first member: goes last, after every GL name below
     PresentTarget target;
     Caps caps;
     std::uint32_t sampleMask = 0;     // bit k: k samples usable (k = 2..16)
@@ -127,9 +133,14 @@ struct DeviceCore {
     bool watchInstalled = false;
 
     // back buffer: drawn into bbFbo; resolveFbo/resolveTex when multisampled, else bbTex
-    GLuint bbFbo = 0, bbTex = 0, bbColorRb = 0, resolveFbo = 0, resolveTex = 0;
+    GlFramebuffer bbFbo, resolveFbo;
+    GlTexture bbTex, resolveTex;
+    GlRenderbuffer bbColorRb;
     std::unique_ptr<Surface> backBuffer, autoDepth;
-    GLuint presentFbo = 0, presentTex = 0, gammaTex = 0, finalProgram = 0, emptyVao = 0;
+    GlFramebuffer presentFbo;
+    GlTexture presentTex, gammaTex;
+    GlProgram finalProgram;
+    GlVertexArray emptyVao;
     std::uint32_t presentW = 0, presentH = 0;
     bool presentedOnce = false;
     GammaRamp gamma;
@@ -159,10 +170,11 @@ struct DeviceCore {
     ShaderKey key{};
     Program* program = nullptr;
     std::unordered_map<ShaderKey, Program, ShaderKeyHash> programs;
-    std::unordered_map<std::uint64_t, GLuint> samplers;
-    std::map<std::pair<GLuint, GLuint>, GLuint> framebuffers;  // (colour texture or rb, depth rb)
+    std::unordered_map<std::uint64_t, GlSampler> samplers;
+    std::map<std::pair<GLuint, GLuint>, GlFramebuffer> framebuffers;  // (colour texture or rb, depth rb)
     GlShadow gl;
-    GLuint vao = 0, upVertexBuffer = 0, upIndexBuffer = 0;
+    GlVertexArray vao;
+    GlBuffer upVertexBuffer, upIndexBuffer;
     std::size_t upVertexCapacity = 0, upIndexCapacity = 0;
     // attribute binding last made: buffer, stride, format, base offset
     GLuint attrBuffer = 0xFFFFFFFFu;
@@ -183,8 +195,5 @@ struct DeviceCore {
 
     Resource* resources = nullptr;  // intrusive list head
 };
-
-// Row-vector product: a × b applies a first.
-Matrix Multiply(const Matrix& a, const Matrix& b);
 
 }  // namespace vm::d3d::detail

@@ -14,6 +14,7 @@
 #include "platform/d3d/device_core.h"
 #include "platform/d3d/gl_api.h"
 #include "platform/d3d/gl_context.h"
+#include "platform/d3d/gl_name.h"
 
 namespace vm::d3d {
 
@@ -54,13 +55,11 @@ void ReadLimits(Probe* p) {
     for (GLint n = 2; n <= 16 && n <= maxSamples; ++n) {
         bool exact = true;
         for (GLenum internal : {GLenum{GL_RGBA8}, GLenum{GL_DEPTH24_STENCIL8}}) {
-            GLuint rb = 0;
-            glGenRenderbuffers(1, &rb);
-            glBindRenderbuffer(GL_RENDERBUFFER, rb);
+            const detail::GlRenderbuffer rb = detail::NewRenderbuffer();
+            glBindRenderbuffer(GL_RENDERBUFFER, rb.get());
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, internal, 4, 4);
             GLint got = 0;
             glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got);
-            glDeleteRenderbuffers(1, &rb);
             if (got != n) exact = false;
         }
         while (glGetError() != GL_NO_ERROR) {

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/d3d/device_core.h"
-#include "platform/d3d/texture_format_gl.h"
+#include "platform/d3d/gl_enums.h"
 
 namespace vm::d3d {
 
@@ -30,13 +30,12 @@ Surface::~Surface() {
     if (core_ && impl_) {
         core_->Enter();
         core_->OnSurfaceGone(this);
-        if (impl_->renderbuffer) glDeleteRenderbuffers(1, &impl_->renderbuffer);
+        impl_->renderbuffer.reset();
     }
 }
 
 void Surface::Orphan() noexcept {
-    if (impl_ && impl_->renderbuffer) glDeleteRenderbuffers(1, &impl_->renderbuffer);
-    if (impl_) impl_->renderbuffer = 0;
+    if (impl_) impl_->renderbuffer.reset();
 }
 
 Result Surface::GetDesc(SurfaceDesc* out) const noexcept {
@@ -74,14 +73,13 @@ Texture::~Texture() {
         // Level surfaces first: they may be the render target.
         impl_->surfaces.clear();
         core_->OnTextureGone(this);
-        if (impl_->tex) glDeleteTextures(1, &impl_->tex);
+        impl_->tex.reset();
     }
 }
 
 void Texture::Orphan() noexcept {
     if (!impl_) return;
-    if (impl_->tex) glDeleteTextures(1, &impl_->tex);
-    impl_->tex = 0;
+    impl_->tex.reset();
     // Level surfaces are resources of their own and are orphaned by the same sweep.
 }
 
@@ -130,7 +128,7 @@ Result Texture::LockRect(std::uint32_t level, LockedRect* out, const Rect* rect,
         }
         core_->Enter();
         const auto f = detail::TextureFormatGl(impl_->format);
-        core_->gl.BindTexture(0, impl_->tex);
+        core_->gl.BindTexture(0, impl_->tex.get());
         glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), f.format, f.type, L.bits.data());
     }
     L.locked = true;
@@ -149,7 +147,7 @@ Result Texture::UnlockRect(std::uint32_t level) noexcept {
     if (L.lockedReadOnly) return kOk;
     core_->Enter();
     const auto f = detail::TextureFormatGl(impl_->format);
-    core_->gl.BindTexture(0, impl_->tex);
+    core_->gl.BindTexture(0, impl_->tex.get());
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(L.width),
                     static_cast<GLsizei>(L.height), f.format, f.type, L.bits.data());
     return glGetError() == GL_OUT_OF_MEMORY ? kErrOutOfVideoMemory : kOk;
@@ -240,7 +238,7 @@ Result UnlockBuffer(DeviceCore* core, detail::BufferImpl* b) {
     }
     core->Enter();
     // The copy-write target leaves the vertex array's bindings alone.
-    glBindBuffer(GL_COPY_WRITE_BUFFER, b->buffer);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, b->buffer.get());
     glBufferSubData(GL_COPY_WRITE_BUFFER, b->lockOffset, b->lockSize, b->bytes.data() + b->lockOffset);
     return glGetError() == GL_OUT_OF_MEMORY ? kErrOutOfVideoMemory : kOk;
 }
@@ -255,13 +253,12 @@ VertexBuffer::~VertexBuffer() {
         core_->Enter();
         if (core_->stream == this) core_->stream = nullptr;
         core_->OnBufferGone(impl_.get());
-        glDeleteBuffers(1, &impl_->buffer);
+        impl_->buffer.reset();
     }
 }
 
 void VertexBuffer::Orphan() noexcept {
-    if (impl_ && impl_->buffer) glDeleteBuffers(1, &impl_->buffer);
-    if (impl_) impl_->buffer = 0;
+    if (impl_) impl_->buffer.reset();
 }
 
 Result VertexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t) noexcept {
@@ -286,13 +283,12 @@ IndexBuffer::~IndexBuffer() {
         core_->Enter();
         if (core_->indices == this) core_->indices = nullptr;
         core_->OnBufferGone(impl_.get());
-        glDeleteBuffers(1, &impl_->buffer);
+        impl_->buffer.reset();
     }
 }
 
 void IndexBuffer::Orphan() noexcept {
-    if (impl_ && impl_->buffer) glDeleteBuffers(1, &impl_->buffer);
-    if (impl_) impl_->buffer = 0;
+    if (impl_) impl_->buffer.reset();
 }
 
 Result IndexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t) noexcept {

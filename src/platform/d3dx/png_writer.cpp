@@ -44,7 +44,10 @@ std::vector<std::uint8_t> EncodePng(std::span<const std::uint32_t> pixels, std::
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
+    // The fastest level: a headless run's snapshot is written once and read by tests and people, and
+    // at the default level its deflate took a quarter of a one-frame run's CPU.
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
+        return {};
     packed.resize(packedSize);
 
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -153,6 +153,13 @@ TEST(CameraTracks, ShippedFileParsesToFifteenTracksAndIsConsumedWhole) {
     EXPECT_TRUE(otherLookByteSeen) << "look bytes other than 0 and 1";
 }
 
+// The clearance checks below look at the designed tracks: they are exactly what the archive ships.
+TEST(CameraTracks, ShippedFileIsTheDesignedTracks) {
+    const auto bytes = extract(469, "Cam_Tracks.bin", "ab");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, tracks::encodeTrackFile(tracks::designTracks()));
+}
+
 // Every eye position playback can reach (the 150-chord walk of each segment, and a little past its
 // end) keeps the near plane plus a margin away from the hall's walls and everything standing in it.
 TEST(CameraTracks, EveryTrackKeepsClearOfTheHall) {
