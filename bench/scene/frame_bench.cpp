@@ -22,7 +22,7 @@
 #include "platform/d3d/gl_api.h"
 #include "platform/d3dx/math.h"
 #include "scene/church_scene.h"
-#include "scene/default_view.h"
+#include "scene/scene_device_state.h"
 
 namespace {
 
@@ -68,9 +68,7 @@ struct Church {
                                    d3d::create::kHardwareVertexProcessing, &pp, &device) != 0) {
             return false;
         }
-        device->SetTextureStageState(0, d3d::TextureStageState::MinFilter, d3d::TextureFilter::Linear);
-        device->SetTextureStageState(0, d3d::TextureStageState::MagFilter, d3d::TextureFilter::Linear);
-        scene::SetDefaultView(*device);
+        scene::SetUpSceneDeviceState(*device);
         scene = std::make_unique<scene::ChurchScene>(scene::ChurchSceneHooks{nullptr, nullptr, [] { return 1u; }});
         scene->SetMirror(true);
         if (scene->Create(device.get()) != 0 || scene->ChurchObjectCount() == 0) return false;

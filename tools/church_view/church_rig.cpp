@@ -8,7 +8,7 @@
 
 #include "platform/d3dx/math.h"
 #include "platform/d3dx/texture_from_memory.h"
-#include "scene/default_view.h"
+#include "scene/scene_device_state.h"
 
 namespace vm::church_view {
 
@@ -63,12 +63,8 @@ std::string ChurchRig::open(const std::string& mediaDir, std::uint32_t width, st
                                               d3d::create::kHardwareVertexProcessing, &pp, &device_) != 0) {
         return "no OpenGL device";
     }
-    // The states the saver sets once per device and the passes rely on.
-    d3d::Device& d = *device_;
-    d.SetTextureStageState(0, d3d::TextureStageState::MinFilter, d3d::TextureFilter::Linear);
-    d.SetTextureStageState(0, d3d::TextureStageState::MagFilter, d3d::TextureFilter::Linear);
-    d.SetRenderState(d3d::RenderState::DitherEnable, true);
-    scene::SetDefaultView(d);
+    // The states the saver sets on every device, which the passes rely on.
+    scene::SetUpSceneDeviceState(*device_);
 
     scene_ = std::make_unique<scene::ChurchScene>(scene::ChurchSceneHooks{readMedia, loadTexture, [] { return 1u; }});
     scene_->SetMirror(mirror);
