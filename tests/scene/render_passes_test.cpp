@@ -14,7 +14,7 @@
 #include "platform/d3dx/math.h"
 #include "scene/candles.h"
 #include "scene/church_scene.h"
-#include "scene/default_view.h"
+#include "scene/scene_device_state.h"
 
 namespace vm::scene {
 namespace {
@@ -63,7 +63,7 @@ protected:
     static void SetUpTestSuite() {
         device_ = new gfx::test::HeadlessDevice;
         if (!device_->open(kW, kH, 0, true)) return;
-        SetDefaultView(*device_->device);
+        SetUpSceneDeviceState(*device_->device);
         auto make = [](ChurchSceneHooks hooks) {
             auto* scene = new ChurchScene(std::move(hooks));
             const bool ok = scene->Create(device_->device.get()) == 0 && scene->ChurchObjectCount() > 0;
