@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/saver_app.h"
 #include "gfx/device_enumerator.h"
 #include "gfx/mode_controls.h"
@@ -106,7 +107,7 @@ void SaverApp::showConfigDialog() {
         if (!ui::gtk::GtkDialogHost::open(parentWindow() != 0, why)) {
             // Run from a terminal or a script without a display: say so, instead of silently doing nothing.
             std::fprintf(stderr, "vaultmere: cannot show the settings dialog: %s\n", why.c_str());
-            exitStatus_ = 1;
+            exitStatus_ = kExitNoDisplay;
             return;
         }
         desktop.setIcon(kIconResourceId);
@@ -119,7 +120,7 @@ void SaverApp::showConfigDialog() {
     ConfigDialog dialog({settingsStore_, settings_, texts_, log(), hooks, modes});
     if (dialog.show(*host, parentWindow()) < 0) {
         std::fprintf(stderr, "vaultmere: cannot show the settings dialog: its template is missing\n");
-        exitStatus_ = 1;
+        exitStatus_ = kExitNoDisplay;
     }
 }
 

@@ -34,8 +34,9 @@ public:
     using DeviceHook = std::function<void(d3d::Device*)>;
 
     // A device on the window, set up by setupState and then shown with showLoadingScreen: 0 made;
-    // 1 no desktop mode; 2 no compatible device.
-    virtual int createDevice(os::WindowHandle window, const SettingsRecord& settings, LogFile& log,
+    // 1 no desktop mode; 2 no compatible device. windowed: the device stays inside the window (a test
+    // window, a host's window) and follows its size; otherwise it takes the screen.
+    virtual int createDevice(os::WindowHandle window, bool windowed, const SettingsRecord& settings, LogFile& log,
                              const DeviceHook& setupState, const DeviceHook& showLoadingScreen) = 0;
     // The device createDevice made; null before it and after releaseDevice.
     virtual d3d::Device* device() = 0;

@@ -27,7 +27,7 @@ void GfxDeviceSteps::chooseDisplayMode(SettingsRecord& settings) {
     settings.FSAA = static_cast<std::int32_t>(chosen.multisampleType);
 }
 
-int GfxDeviceSteps::createDevice(os::WindowHandle window, const SettingsRecord& settings, LogFile& log,
+int GfxDeviceSteps::createDevice(os::WindowHandle window, bool windowed, const SettingsRecord& settings, LogFile& log,
                                  const DeviceHook& setupState, const DeviceHook& showLoadingScreen) {
     const os::NativeWindow native = os::nativeWindow(window);
     const auto width = static_cast<std::uint32_t>(native.width > 0 ? native.width : 640);
@@ -39,7 +39,8 @@ int GfxDeviceSteps::createDevice(os::WindowHandle window, const SettingsRecord& 
         target = d3d::PresentTarget::X11(native.x11Window);
     gfx::DeviceSettings chosen{settings.UseDesktopSettings, settings.GmCntrl};
     // A host's window (XScreenSaver, preview) stays the host's: draw into it windowed.
-    chosen.windowed = native.x11Window != 0;
+    chosen.windowed = windowed || native.x11Window != 0;
+    window_ = window;
     const int r = session_.createDevice(enumerator_, target, width, height, chosen, engine::TextureTable::instance(),
                                         gfx::QuadBufferPool::instance(), window, &log);
     if (r != 0) return r;
@@ -49,7 +50,11 @@ int GfxDeviceSteps::createDevice(os::WindowHandle window, const SettingsRecord& 
     return 0;
 }
 
-void GfxDeviceSteps::restore(const DeviceHook& setupState, LogFile& log) { session_.restoreDevice(setupState, &log); }
+void GfxDeviceSteps::restore(const DeviceHook& setupState, LogFile& log) {
+    session_.restoreDevice(setupState, &log);
+    // The screen rectangles are placed in the viewport, which a resized window's reset changed.
+    gfx::QuadBufferPool::instance().attach(device(), static_cast<std::uint64_t>(window_));
+}
 
 int GfxDeviceSteps::showLoadingScreen(d3d::Device* device, int& rectBuffer, int& presentParity, LogFile& log) {
     return gfx::showLoadingScreen(device, gfx::QuadBufferPool::instance(), rectBuffer, presentParity, &log);

@@ -18,7 +18,7 @@ public:
     int enumerate(LogFile& log) override;
     gfx::DeviceEnumerator* enumerator() override { return &enumerator_; }
     void chooseDisplayMode(SettingsRecord& settings) override;
-    int createDevice(os::WindowHandle window, const SettingsRecord& settings, LogFile& log,
+    int createDevice(os::WindowHandle window, bool windowed, const SettingsRecord& settings, LogFile& log,
                      const DeviceHook& setupState, const DeviceHook& showLoadingScreen) override;
     d3d::Device* device() override { return session_.device(); }
     gfx::DeviceState testState() override { return session_.testState(); }
@@ -37,6 +37,7 @@ private:
     gfx::DeviceEnumerator enumerator_;
     gfx::DeviceSession session_;
     gfx::Overlay glyphs_;
+    os::WindowHandle window_ = os::WindowHandle::None;  // the device's window
 };
 
 }  // namespace vm

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/exit_status.h"
+#include "app/frame_pacer.h"
 #include "app/gfx_device_steps.h"
 #include "base/results.h"
 #include "platform/d3d/device.h"
@@ -58,6 +60,9 @@ int SaverApp::createSaver() {
     ParsedCommandLine parsed = parseCommandLine(launch_.commandLine);
     runMode_ = launch_.impliedSaver ? RunMode::Saver : parsed.mode;
     parentWindow_ = parsed.parentWindow;
+    // Nobody can answer a box in another program's window or in a run a script started.
+    os::setMessageBoxAudience(drawsIntoHostWindow() || launch_.scripted() ? os::MessageBoxAudience::Nobody
+                                                                          : os::MessageBoxAudience::Person);
 
     log_.setEnabled(logEnabled_);
     if (runMode_ == RunMode::Config)
@@ -65,16 +70,19 @@ int SaverApp::createSaver() {
     else if (runMode_ != RunMode::ChangePassword)
         log_.open("Saver_Log.txt");
 
+    if (!canRunHere()) return 0;
     okToRun_ = steps_->enumerate(log_) == 0;
-    // A saver window or the open configuration dialog anywhere means another instance: stand aside.
-    // The window search sees this process; the lock sees the others.
-    std::string dialogTitle = configurationTitle();
-    if (os::findWindow(kSaverClassName, {}) != os::WindowHandle::None ||
-        (!dialogTitle.empty() && os::findWindow({}, dialogTitle) != os::WindowHandle::None) ||
-        !os::platform().acquireInstanceLock()) {
-        okToRun_ = false;
+    if (!okToRun_) {
+        // The enumeration has shown why.
+        exitStatus_ = kExitNoDisplay;
+        return 0;
     }
-    if (!okToRun_) return 0;
+    if (guardedBySingleInstance() && anotherInstanceRuns()) {
+        say("not started: the saver or its settings dialog is already open on this display");
+        exitStatus_ = kExitRefused;
+        okToRun_ = false;
+        return 0;
+    }
 
     checkCapabilities();
     enumerateMonitors();
@@ -87,6 +95,55 @@ int SaverApp::createSaver() {
     if (runMode_ == RunMode::Preview) previewWait();
     return 0;
 }
+
+bool SaverApp::drawsIntoHostWindow() const noexcept {
+    return runMode_ == RunMode::Preview || (runMode_ == RunMode::Saver && vm::drawsIntoHostWindow(launch_));
+}
+
+bool SaverApp::guardedBySingleInstance() const noexcept {
+    // Only the saver's own windows and the dialogs: a daemon runs one hack per screen and a preview
+    // beside the saver, and scripts render beside anything.
+    return !launch_.scripted() && !drawsIntoHostWindow();
+}
+
+bool SaverApp::anotherInstanceRuns() {
+    // The window search sees this process; the lock sees the others on this display.
+    const std::string dialogTitle = configurationTitle();
+    return os::findWindow(kSaverClassName, {}) != os::WindowHandle::None ||
+           (!dialogTitle.empty() && os::findWindow({}, dialogTitle) != os::WindowHandle::None) ||
+           !os::platform().acquireInstanceLock();
+}
+
+bool SaverApp::canRunHere() {
+    auto refuse = [this](const std::string& why, int status) {
+        say(why);
+        exitStatus_ = status;
+        okToRun_ = false;
+        return false;
+    };
+    if (runMode_ == RunMode::Preview && parentWindow_ == 0)
+        return refuse("/p needs the number of the window to show the preview in", kExitBadArguments);
+    const bool shows = runMode_ == RunMode::Preview || runMode_ == RunMode::Saver || runMode_ == RunMode::Test;
+    if (shows && (drawsIntoHostWindow() || !launch_.scripted()) && !os::platform().hasDisplay())
+        return refuse("cannot show the saver: no display (is DISPLAY set? --frames or --snapshot render without one)",
+                      kExitNoDisplay);
+    if (drawsIntoHostWindow()) {
+        const os::ForeignWindowId host = runMode_ == RunMode::Preview
+                                             ? parentWindow_
+                                             : saverTarget(launch_, launch_.root ? os::platform().rootWindow() : 0);
+        os::Rect client;
+        if (host == 0 || !os::platform().foreignClientRect(host, client)) {
+            // As the window was given: /p takes decimal numbers, XScreenSaver hex ones.
+            char id[32];
+            std::snprintf(id, sizeof id, runMode_ == RunMode::Preview ? "%llu" : "0x%llx",
+                          static_cast<unsigned long long>(host));
+            return refuse(std::string("cannot draw into window ") + id + ": there is no such window", kExitNoDisplay);
+        }
+    }
+    return true;
+}
+
+void SaverApp::say(const std::string& line) { os::writeDiagnostic("vaultmere: " + line); }
 
 void SaverApp::previewWait() {
     previewWait_ = true;
@@ -127,8 +184,13 @@ void SaverApp::run() {
     }
     readSettings();
     readSceneOptions();
+    // The command line's settings, for this run only: nothing of a saver run is ever written back.
+    launch_.overrides.applyTo(settings_);
     steps_->chooseDisplayMode(settings_);
     saverLoop();
+    // A loop ended by closing its window leaves the device for the process exit to release; its GL
+    // context must go before the window it is bound to.
+    if (device_) releaseDevice();
     os::destroyWindow(mainWindow_);
 }
 
@@ -222,10 +284,12 @@ void SaverApp::saverLoop() {
         os::ImmediateTerminationScope loading;
         int created = createDevice();
         if (created == 1) {
+            exitStatus_ = kExitNoDisplay;
             os::messageBox(mainWindow_, "Cant get Desktop DisplayMode.", "Error!", os::MessageBoxIcon::Error);
             return;
         }
         if (created == 2) {
+            exitStatus_ = kExitNoDisplay;
             os::messageBox(mainWindow_, "Could not find any compatible Direct3D\ndevices.", "Error!",
                            os::MessageBoxIcon::Error);
             return;
@@ -245,23 +309,33 @@ void SaverApp::saverLoop() {
     // quitFlag is not cleared here: a close that arrived during the preview wait must still end the run.
     lastFrameTime_ = static_cast<float>(os::timeMs());
     benchmarkStartMs_ = os::timeMs();
+    // Frames nobody sees (offscreen, a benchmark) are made as fast as they can be.
+    const bool shown = !os::nativeWindow(mainWindow_).headless && !launch_.benchmark;
+    FramePacer pacer(shown ? launch_.maxFps.value_or(kDefaultMaxFps) : 0);
 
     os::Message message;
     while (message.message != os::msg::Quit && !quitFlag_) {
         if (os::peekMessage(message)) {
             os::translateMessage(message);
             os::dispatchMessage(message);
-        } else if (runMode_ != RunMode::Preview) {
+        } else if (runMode_ == RunMode::Preview) {
+            // The picture is painted on demand: sleep until something happens.
+            os::waitForMessage(kPreviewIdleMs);
+        } else if (const std::uint32_t early = pacer.msUntilDue(os::timeMs()); early > kLoopSleepMs) {
+            // Not due yet: wait for input meanwhile; the loop's own sleep takes the rest.
+            os::waitForMessage(early - kLoopSleepMs);
+        } else {
+            pacer.frameStarted(os::timeMs());
             frameStep();
             ++framesRendered_;
             if (launch_.frames > 0 && framesRendered_ >= launch_.frames) finishHeadlessRun();
         }
-        os::sleepMs(2);
+        os::sleepMs(kLoopSleepMs);
     }
 }
 
 void SaverApp::finishHeadlessRun() {
-    if (!launch_.snapshot.empty()) writeSnapshot(launch_.snapshot);
+    if (!launch_.snapshot.empty() && writeSnapshot(launch_.snapshot) != 0) exitStatus_ = kExitNotWritten;
     if (launch_.benchmark) {
         std::uint32_t ms = os::timeMs() - benchmarkStartMs_;
         double seconds = ms * 0.001;
@@ -424,8 +498,10 @@ void SaverApp::readSettings() { settingsStore_.readRegistry(settings_); }
 int SaverApp::createDevice() {
     // Without a window there is nothing to put a device on: the same report as no compatible device.
     if (mainWindow_ == os::WindowHandle::None) return 2;
+    // A test window or a host's window keeps its device inside it; the saver's own windows go full screen.
+    const bool windowed = runMode_ == RunMode::Test || drawsIntoHostWindow();
     const int r = steps_->createDevice(
-        mainWindow_, settings_, log_,
+        mainWindow_, windowed, settings_, log_,
         [this](d3d::Device* device) {
             device_ = device;  // the hooks may read device() already
             setupDeviceState(device);
@@ -491,7 +567,7 @@ bool SaverApp::readPasswordOption(std::uint32_t& value) {
 int SaverApp::writeSnapshot(const std::string& path) {
     d3d::Image image;
     if (!device_ || device_->ReadRenderTarget(&image) != 0) {
-        std::fprintf(stderr, "vaultmere: no rendered picture; snapshot %s not written\n", path.c_str());
+        say("no rendered picture; snapshot " + path + " not written");
         return kResultFail;
     }
     std::vector<std::uint8_t> png = d3dx::EncodePng(image.pixels, image.width, image.height);
@@ -499,7 +575,7 @@ int SaverApp::writeSnapshot(const std::string& path) {
     bool written = file && !png.empty() && std::fwrite(png.data(), 1, png.size(), file) == png.size();
     if (file && std::fclose(file) != 0) written = false;
     if (!written) {
-        std::fprintf(stderr, "vaultmere: cannot write snapshot %s\n", path.c_str());
+        say("cannot write snapshot " + path);
         return kResultFail;
     }
     return 0;

@@ -16,6 +16,11 @@
 // The graphics device is reached through the DeviceSteps given at construction (the program's own by
 // default), called at the moments in brackets above.
 //
+// Who may run: a run that shows itself needs a display, a host window (the preview's pane, XScreenSaver's
+// window) must exist, and the single-instance rule (one per display) guards only the saver's own
+// windows and the dialogs. A refused run says why in one line on standard error and leaves its exit
+// status (exit_status.h). Message boxes go to standard error where nobody can answer them.
+//
 // One instance per process, reached by the window procedure through instance(). Everything runs on
 // the process's one thread.
 
@@ -49,6 +54,8 @@ inline constexpr std::uintptr_t kPreviewTimerId = 1;  // 500 ms, only during the
 inline constexpr std::uintptr_t kFpsTimerId = 7;      // 1000 ms, the frames-per-second tick
 inline constexpr int kIconResourceId = 224;
 inline constexpr int kPreviewBitmapId = 432;
+inline constexpr std::uint32_t kLoopSleepMs = 2;      // every loop iteration yields at least this long
+inline constexpr std::uint32_t kPreviewIdleMs = 100;  // a preview waits for messages at most this long
 
 struct MonitorRecord {
     std::array<char, 128> adapterDescription{};  // always NUL-terminated; longer texts are cut
@@ -88,7 +95,7 @@ public:
     void setLaunchOptions(LaunchOptions options) { launch_ = std::move(options); }
     // The backend that shows the configuration dialog; null (the default): GTK on the display.
     void setDialogHost(ui::DialogHost* host) noexcept { dialogHost_ = host; }
-    // The process's exit status: 0, or 1 when the configuration dialog could not be shown.
+    // The process's exit status (exit_status.h).
     int exitStatus() const noexcept { return exitStatus_; }
 
     int createSaver();
@@ -169,6 +176,8 @@ protected:
     virtual bool readPasswordOption(std::uint32_t& value);
     // Writes the snapshot requested with --snapshot; 0 when written.
     virtual int writeSnapshot(const std::string& path);
+    // One line on standard error, after "vaultmere: ".
+    static void say(const std::string& line);
     // The configuration dialog over the owner window of the command line (config_mode.cpp).
     void showConfigDialog();
     // The clock and FPS overlay, drawn over whatever the frame holds (inside BeginScene/EndScene).
@@ -186,6 +195,14 @@ protected:
     int exitStatus_ = 0;
 
 private:
+    // Another program's window: the preview's pane or the XScreenSaver window.
+    bool drawsIntoHostWindow() const noexcept;
+    // Runs that the single-instance rule may refuse.
+    bool guardedBySingleInstance() const noexcept;
+    bool anotherInstanceRuns();
+    // False, with the reason said and the exit status set, when this run cannot start: /p without a
+    // window, no display for a run that shows itself, a host window that does not exist.
+    bool canRunHere();
     void previewWait();
     void finishHeadlessRun();
     // The device steps at their moments of the run.

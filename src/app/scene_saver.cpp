@@ -89,7 +89,8 @@ int SceneSaver::loadScene(d3d::Device* device) {
     trackChanges_ = 0;
     if (PickNextTrack() >= 0) camera_.StartTrack(currentTrack_);
     if (scene_ && device) {
-        scene_->SetMirror(sceneOptions_.Mirror);
+        // --mirror / --no-mirror change this run's scene, never the stored options.
+        scene_->SetMirror(launch_.overrides.mirror.value_or(sceneOptions_.Mirror));
         scene_->Create(device);
     }
     // --step-ms: the same steps on every machine, so a seeded run draws the same pictures.

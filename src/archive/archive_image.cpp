@@ -46,7 +46,6 @@ ArchiveImage::ArchiveImage(MediaBlob& blob) {
         return;
     }
     EntryDecoder decoder(nullptr);
-    if (!decoder.init()) return;
     FileHeader h;
     while (walker.next(h) == WalkStep::File) {
         // From here on a request must decode: the entry failed (and a request for any later name

@@ -33,11 +33,6 @@ EntryDecoder::~EntryDecoder() {
     if (!scratch_.empty()) wipe(scratch_.data(), scratch_.size());
 }
 
-bool EntryDecoder::init() noexcept {
-    unpacker_.reset(new (std::nothrow) Rar20Unpacker);
-    return unpacker_ && unpacker_->init();
-}
-
 bool EntryDecoder::plausibleSize(const BlockWalker& walker, const FileHeader& h) noexcept {
     const std::uint8_t* data = nullptr;
     if (!walker.packedData(h, data)) return false;
@@ -76,6 +71,11 @@ int EntryDecoder::decode(const BlockWalker& walker, const FileHeader& h, UnpackS
         crc_ = crc32(bytes);
         if (!bytes.empty()) sink->take(bytes);
         return kOk;
+    }
+    if (!unpacker_) {
+        auto unpacker = std::unique_ptr<Rar20Unpacker>(new (std::nothrow) Rar20Unpacker);
+        if (!unpacker || !unpacker->init()) return kOutOfMemory;
+        unpacker_ = std::move(unpacker);
     }
     produced = unpacker_->unpack(packed, h.unpackedSize, (h.flags & kFileSolid) != 0, sink);
     crc_ = unpacker_->outputCrc();

@@ -18,17 +18,15 @@ class EntryDecoder {
 public:
     // Results of decode(); 0 = the entry's data were processed.
     static constexpr int kOk = 0;
-    static constexpr int kBadVersion = -1;  // unpack version outside 13..20
-    static constexpr int kCutShort = -2;    // packed data run past the archive's end
+    static constexpr int kBadVersion = -1;   // unpack version outside 13..20
+    static constexpr int kCutShort = -2;     // packed data run past the archive's end
+    static constexpr int kOutOfMemory = -3;  // no memory for the decompressor's window
 
     // password: null or empty for none; used up to 255 bytes. Wiped on destruction.
     explicit EntryDecoder(const char* password) noexcept;
     ~EntryDecoder();
     EntryDecoder(const EntryDecoder&) = delete;
     EntryDecoder& operator=(const EntryDecoder&) = delete;
-
-    // Allocates the decompressor's window; false when memory is short.
-    bool init() noexcept;
 
     // Whether h's sizes are ones the archive can hold: its packed data lie inside the archive, and its
     // unpacked size is one they could produce (a stored entry cannot grow, a compressed bit decodes
@@ -38,7 +36,8 @@ public:
     // Processes h's data, handing its bytes to sink in order: a stored entry in one piece (inside the
     // archive, or inside this decoder's scratch when decrypted), a compressed one in pieces as it is
     // decoded. sink is null when the bytes only carry a solid stream forward; a stored entry is then
-    // not even read. produced: the bytes handed over.
+    // not even read. produced: the bytes handed over. The decompressor and its 2 MiB window are made
+    // at the first compressed entry: requests on archives of stored entries never pay for them.
     int decode(const BlockWalker& walker, const FileHeader& h, UnpackSink* sink, std::uint32_t& produced);
     // The same into output, a buffer of h.unpackedSize bytes (or null).
     int decode(const BlockWalker& walker, const FileHeader& h, std::uint8_t* output, std::uint32_t& produced);

@@ -35,7 +35,6 @@ bool extractNamed(const char* name, MediaBlob& blob, const char* password, std::
     bool solidArchive = false;
     if (!walker.start(solidArchive)) return false;
     EntryDecoder decoder(password);
-    if (!decoder.init()) return false;
 
     FileHeader h;
     while (walker.next(h) == WalkStep::File) {

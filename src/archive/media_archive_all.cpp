@@ -59,7 +59,6 @@ int streamEverything(MediaBlob& blob, const char* password, MediaArchive::EntryS
     bool solidArchive = false;
     if (!walker.start(solidArchive)) return MediaArchive::kNotAnArchive;
     EntryDecoder decoder(password);
-    if (!decoder.init()) return MediaArchive::kOutOfMemory;
 
     int result = MediaArchive::kOk;
     FileHeader h;
@@ -76,7 +75,7 @@ int streamEverything(MediaBlob& blob, const char* password, MediaArchive::EntryS
             StreamSink sink(stream);
             std::uint32_t produced = 0;
             const int rc = decoder.decode(walker, h, &sink, produced);
-            if (sink.failed()) return MediaArchive::kOutOfMemory;
+            if (sink.failed() || rc == EntryDecoder::kOutOfMemory) return MediaArchive::kOutOfMemory;
             if (rc == EntryDecoder::kBadVersion)
                 status = MediaEntryStatus::Unsupported;
             else if (rc != EntryDecoder::kOk || produced != h.unpackedSize)

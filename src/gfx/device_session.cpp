@@ -80,6 +80,8 @@ int DeviceSession::createDevice(DeviceEnumerator& enumerator, const d3d::Present
             return 2;
         }
     }
+    followsWindow_ = pp.Windowed && settings.useDesktopSettings && pp.BackBufferWidth == clientWidth &&
+                     pp.BackBufferHeight == clientHeight;
     textures.Init(d3d, device_.get(), pp.BackBufferFormat, window);
     quads.attach(device_.get(), static_cast<std::uint64_t>(window));
     device_->SetGammaRamp(kGammaCalibrate, gammaRamp(settings.gmCntrl));
@@ -98,6 +100,8 @@ void DeviceSession::restoreDevice(const std::function<void(d3d::Device*)>& setup
     if (!device_) return;
     writeLog(log, "Device was lost.");
     writeLog(log, "Try to restore.");
+    // Zero sizes: the window's size now, which a resized window asks the reset for.
+    if (followsWindow_) presentParams_.BackBufferWidth = presentParams_.BackBufferHeight = 0;
     // A failed reset is retried when the device next reports it can be reset.
     device_->Reset(&presentParams_);
     if (setupState) setupState(device_.get());

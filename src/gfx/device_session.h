@@ -4,6 +4,7 @@
 //
 // Saver mode on a foreign window (XScreenSaver's window, the settings preview) gets a windowed
 // device on that window: the window belongs to the host and must not be switched to full screen.
+// A windowed device in the desktop's own mode follows its window: each reset takes the window's size.
 
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,7 @@ public:
 private:
     std::unique_ptr<d3d::Device> device_;
     d3d::PresentParameters presentParams_;
+    bool followsWindow_ = false;
 };
 
 }  // namespace vm::gfx

@@ -17,6 +17,13 @@ constexpr int kSceneArchiveId = 469;  // MediaData
 
 std::uint32_t secondsSinceEpoch() { return static_cast<std::uint32_t>(os::wallClock().epochSeconds); }
 
+// The generator as a fresh process has it (the C library's initial state is seed 1), whatever ran
+// before: the flame's starting phase is the same in every run.
+int drawFromFreshGenerator() {
+    std::srand(1);
+    return std::rand();
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> ReadSceneMedia(const char* fileName) {
@@ -28,14 +35,15 @@ std::vector<std::uint8_t> ReadSceneMedia(const char* fileName) {
     return std::vector<std::uint8_t>(file.get(), file.get() + size);
 }
 
-ChurchScene::ChurchScene(ChurchSceneHooks hooks) : hooks_(std::move(hooks)) {
+ChurchScene::ChurchScene(ChurchSceneHooks hooks)
+    : hooks_(std::move(hooks)), flame_(kFlameTextureFile, drawFromFreshGenerator) {
     if (!hooks_.readMedia) hooks_.readMedia = ReadSceneMedia;
     if (!hooks_.loadTexture) hooks_.loadTexture = engine::LoadArchiveTexture;
     if (!hooks_.seedClock) hooks_.seedClock = secondsSinceEpoch;
     churchModel_.SetTextureLoader(hooks_.loadTexture);
     lightModel_.SetTextureLoader(hooks_.loadTexture);
-    // The flame, once it exists, is built above this line: its starting phase comes from the
-    // generator before it is seeded. The track picker relies on this one seeding.
+    flame_.SetTextureLoader(hooks_.loadTexture);
+    // The flame has drawn its phase already; the track picker relies on this one seeding.
     std::srand(hooks_.seedClock());
 }
 
@@ -89,7 +97,9 @@ int ChurchScene::Create(d3d::Device* device) {
     for (engine::SceneObject& o : lights) allObjects_.push_back(std::move(o));
     AppendContaining(groups_.glowLayers, allObjects_, "_Layer");
 
-    return AttachFlame();
+    if (const int r = flame_.AttachDevice(device); r < 0) return r;
+    flame_.SetSize(kFlameSize);
+    return 0;
 }
 
 void ChurchScene::FillGroups() {
@@ -141,7 +151,7 @@ void ChurchScene::Update(float dt) {
     if (sceneTime_ > kSceneTimeWrap) sceneTime_ -= kSceneTimeWrap;
     churchModel_.Advance(dt);
     lightModel_.Advance(dt);
-    AdvanceFlame(dt);
+    flame_.Advance(dt);
 }
 
 void ChurchScene::Release() {
@@ -151,16 +161,12 @@ void ChurchScene::Release() {
     churchObjectCount_ = 0;
     churchModel_.Unload();
     lightModel_.Unload();
-    ReleaseFlame();
+    flame_.ReleaseTexture();
     floorLightMap_.reset();
     altarFloorLightMap_.reset();
     altarWallLightMap_.reset();
     frontWallLightMap_.reset();
     ceilingLightMap_.reset();
 }
-
-int ChurchScene::AttachFlame() { return 0; }
-void ChurchScene::AdvanceFlame(float) {}
-void ChurchScene::ReleaseFlame() {}
 
 }  // namespace vm::scene

@@ -13,13 +13,19 @@
 //   refer to its entries by identity; they stay valid until Release or the next Create.
 // - Release unloads both models, drops the light maps and empties allObjects and every group, so no
 //   group outlives the frames it points at. Calling it twice, or before Create, is harmless.
-// - Render draws the frame with the view and projection already set on the device.
+// - Render draws the frame with the view and projection already set on the device and leaves the world
+//   and view transforms as it found them; it sets every other state it relies on. The passes, in order:
+//   the hall, the hall reflected in the floor (mirror on), the floor over it (half opaque with the
+//   mirror, opaque without), the candle flames and the window glows. Null group entries are skipped.
+// - The flame's starting phase is drawn from the C runtime's generator in its initial state, before
+//   the seeding, so every run starts its flicker at the same phase.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/candle_flame.h"
 #include "engine/texture_loader_hook.h"
 #include "engine/x_model.h"
 #include "platform/d3d/device.h"
@@ -75,6 +81,7 @@ public:
     const std::shared_ptr<d3d::Texture>& FrontWallLightMap() const noexcept { return frontWallLightMap_; }
     const std::shared_ptr<d3d::Texture>& CeilingLightMap() const noexcept { return ceilingLightMap_; }
     engine::XModel& ChurchModel() noexcept { return churchModel_; }
+    engine::CandleFlame& Flame() noexcept { return flame_; }
     engine::XModel& LightModel() noexcept { return lightModel_; }
 
 private:
@@ -82,16 +89,24 @@ private:
     std::shared_ptr<d3d::Texture> LoadLightMap(const char* fileName);
     void FillGroups();
 
-    // The candle flame ("flame2.tga", size kFlameSize) has no engine object yet; these are its places
-    // in construction, Create, Update and Release, so it drops in without reordering anything.
-    int AttachFlame();
-    void AdvanceFlame(float dt);
-    void ReleaseFlame();
+    // The passes of Render; see render_passes.cpp and hall_pass.cpp.
+    void HallPass(bool mirrored);
+    void LightMappedSurfaces(bool mirrored);
+    void FloorPass();
+    void GlowPass();
+    // Sets the world transform to the object's combined matrix × the mirror matrix and draws it with its
+    // own materials, or with `material` and its own textures; objects wholly outside the view are left
+    // out (PlaceInView false).
+    bool PlaceInView(const engine::SceneObject& object);
+    void DrawFileLook(const MeshGroup& group);
+    void DrawOverride(const MeshGroup& group, const d3d::Material& material);
+    void DrawOverride(const engine::SceneObject* object, const d3d::Material& material);
 
     ChurchSceneHooks hooks_;
     d3d::Device* device_ = nullptr;
     engine::XModel churchModel_;
     engine::XModel lightModel_;
+    engine::CandleFlame flame_;
     SceneObjects allObjects_;
     std::size_t churchObjectCount_ = 0;
     ChurchGroups groups_;
@@ -99,7 +114,8 @@ private:
         ceilingLightMap_;
     float sceneTime_ = 0;  // seconds, wrapped at kSceneTimeWrap
     bool mirrorOnFloor_ = true;
-    d3d::Matrix mirrorMatrix_;  // identity for the hall pass, y-reflection for the mirrored one
+    d3d::Matrix mirrorMatrix_;    // identity for the hall pass, y-reflection for the mirrored one
+    d3d::Matrix viewProjection_;  // of the frame being rendered
 };
 
 }  // namespace vm::scene

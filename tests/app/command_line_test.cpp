@@ -92,6 +92,43 @@ TEST(ParseLaunchOptions, XScreenSaverAndHeadlessSwitches) {
         {"window id not a number", {"vm", "-window-id", "0xZZ"}, nullptr, RunMode::Saver, 0, 0, "-window-id"},
         {"window id zero", {"vm", "-window-id", "0"}, nullptr, RunMode::Saver, 0, 0, "-window-id"},
         {"window id missing", {"vm", "-window-id"}, nullptr, RunMode::Saver, 0, 0, "-window-id"},
+        {"an override alone means saver", {"vm", "--no-music"}, nullptr, RunMode::Saver, 0, 0, ""},
+        {"override numbers are not parent windows",
+         {"vm", "/p", "--volume", "40"},
+         nullptr,
+         RunMode::Preview,
+         0,
+         0,
+         ""},
+        {"XScreenSaver's -fps is ours, not a letter", {"vm", "-fps", "/t"}, nullptr, RunMode::Test, 0, 0, ""},
+        {"volume zero",
+         {"vm", "--volume", "0"},
+         nullptr,
+         RunMode::Saver,
+         0,
+         0,
+         "--volume takes a whole number from 1 to 100"},
+        {"volume above 100", {"vm", "--volume", "101"}, nullptr, RunMode::Saver, 0, 0, "--volume"},
+        {"volume missing", {"vm", "--volume"}, nullptr, RunMode::Saver, 0, 0, "--volume needs a value"},
+        {"gamma below 10",
+         {"vm", "--gamma", "9"},
+         nullptr,
+         RunMode::Saver,
+         0,
+         0,
+         "--gamma takes a whole number from 10 to 200"},
+        {"gamma above 200", {"vm", "--gamma", "201"}, nullptr, RunMode::Saver, 0, 0, "--gamma"},
+        {"gamma negative", {"vm", "--gamma", "-5"}, nullptr, RunMode::Saver, 0, 0, "--gamma"},
+        {"max-fps below 5", {"vm", "--max-fps", "4"}, nullptr, RunMode::Saver, 0, 0, "--max-fps takes 0 (no cap)"},
+        {"max-fps above 1000", {"vm", "--max-fps", "1001"}, nullptr, RunMode::Saver, 0, 0, "--max-fps"},
+        {"max-fps not a number", {"vm", "--max-fps", "fast"}, nullptr, RunMode::Saver, 0, 0, "--max-fps"},
+        {"snapshot of an empty name",
+         {"vm", "--snapshot", ""},
+         nullptr,
+         RunMode::Saver,
+         0,
+         0,
+         "--snapshot needs a file name"},
     };
     for (const Case& c : cases) {
         LaunchOptions options = parseLaunchOptions(c.args, c.environment);
@@ -117,6 +154,112 @@ TEST(ParseLaunchOptions, SeedSnapshotAndStepAreKept) {
     EXPECT_EQ(*options.stepMs, 200u);
     EXPECT_EQ(options.commandLine, "vm");
     EXPECT_FALSE(parseLaunchOptions(std::vector<std::string>{"vm", "/s"}, nullptr).stepMs.has_value());
+}
+
+TEST(ParseLaunchOptions, OverridesPacingHelpAndVersion) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        RunOverrides overrides;
+        std::optional<std::uint32_t> maxFps;
+        bool help, version;
+    };
+    auto with = [](auto change) {
+        RunOverrides o;
+        change(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"nothing given", {"vm", "/s"}, {}, std::nullopt, false, false},
+        {"clock off, 24-hour style",
+         {"vm", "--no-clock", "--clock-24h"},
+         with([](RunOverrides& o) { o.showTime = false, o.clock24h = true; }),
+         std::nullopt,
+         false,
+         false},
+        {"single-dash forms",
+         {"vm", "-clock", "-clock-12h", "-fps"},
+         with([](RunOverrides& o) { o.showTime = true, o.clock24h = false, o.showFps = true; }),
+         std::nullopt,
+         false,
+         false},
+        {"the last of a pair wins",
+         {"vm", "--music", "--no-music", "--mirror"},
+         with([](RunOverrides& o) { o.music = false, o.mirror = true; }),
+         std::nullopt,
+         false,
+         false},
+        {"volume, gamma, mouse",
+         {"vm", "--volume", "1", "--gamma", "200", "--exit-on-mouse-move"},
+         with([](RunOverrides& o) { o.musicVolume = 1, o.gamma = std::uint8_t{200}, o.exitOnMouseMove = true; }),
+         std::nullopt,
+         false,
+         false},
+        {"no cap", {"vm", "--max-fps", "0"}, {}, 0u, false, false},
+        {"smallest and largest cap", {"vm", "--max-fps", "5", "--max-fps", "1000"}, {}, 1000u, false, false},
+        {"help", {"vm", "--help"}, {}, std::nullopt, true, false},
+        {"help with one dash, beside errors", {"vm", "-help", "--frames", "x"}, {}, std::nullopt, true, false},
+        {"version", {"vm", "--version"}, {}, std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        const LaunchOptions options = parseLaunchOptions(c.args, nullptr);
+        const RunOverrides& o = options.overrides;
+        EXPECT_EQ(o.showTime, c.overrides.showTime) << c.name;
+        EXPECT_EQ(o.clock24h, c.overrides.clock24h) << c.name;
+        EXPECT_EQ(o.showFps, c.overrides.showFps) << c.name;
+        EXPECT_EQ(o.music, c.overrides.music) << c.name;
+        EXPECT_EQ(o.mirror, c.overrides.mirror) << c.name;
+        EXPECT_EQ(o.exitOnMouseMove, c.overrides.exitOnMouseMove) << c.name;
+        EXPECT_EQ(o.musicVolume, c.overrides.musicVolume) << c.name;
+        EXPECT_EQ(o.gamma, c.overrides.gamma) << c.name;
+        EXPECT_EQ(options.maxFps, c.maxFps) << c.name;
+        EXPECT_EQ(options.help, c.help) << c.name;
+        EXPECT_EQ(options.version, c.version) << c.name;
+    }
+}
+
+TEST(Usage, EverySwitchOnOneScreen) {
+    const std::string text = usageText();
+    for (const char* name : {"/s",
+                             "/t",
+                             "/p N",
+                             "/c",
+                             "/a",
+                             "-root",
+                             "-window-id",
+                             "-window",
+                             "-fps",
+                             "XSCREENSAVER_WINDOW",
+                             "--clock",
+                             "--no-clock",
+                             "--clock-24h",
+                             "--clock-12h",
+                             "--fps",
+                             "--no-fps",
+                             "--music",
+                             "--no-music",
+                             "--volume",
+                             "--mirror",
+                             "--no-mirror",
+                             "--gamma",
+                             "--exit-on-mouse-move",
+                             "--no-exit-on-mouse-move",
+                             "--max-fps",
+                             "--frames",
+                             "--snapshot",
+                             "--benchmark",
+                             "--seed",
+                             "--step-ms",
+                             "--help",
+                             "--version"}) {
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+    }
+    int lines = 0;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
+        EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+    EXPECT_LE(lines, 30) << "one screen";
+    EXPECT_TRUE(versionText().starts_with("vaultmere "));
 }
 
 }  // namespace

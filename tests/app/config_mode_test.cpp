@@ -191,6 +191,29 @@ TEST_F(ConfigMode, WhatOkWritesTheNextSaverRunReads) {
     EXPECT_TRUE(next.optionsAtLoad.BL) << "saved with the other scene options";
 }
 
+TEST_F(ConfigMode, CommandLineSettingsNeverReachTheSettingsFile) {
+    const int status = configure([](Dialog& d) { d.click(ui::kIdOk); });
+    if (status == -1) GTEST_SKIP() << "no OpenGL implementation reachable (needs Mesa's EGL surfaceless platform)";
+    ASSERT_EQ(status, 0);
+    const std::string before = settingsFile();
+    ASSERT_FALSE(before.empty());
+
+    os::resetWindowSystem();
+    ModesSaver run;
+    run.setLaunchOptions(parseLaunchOptions(
+        std::vector<std::string>{"vaultmere", "--frames", "1", "--no-music", "--volume", "9", "--gamma", "40",
+                                 "--no-mirror", "--fps", "--no-clock", "--clock-24h", "--exit-on-mouse-move"},
+        nullptr));
+    run.createSaver();
+    run.run();
+    ASSERT_TRUE(run.loaded);
+    EXPECT_FALSE(run.settingsAtLoad.Music);
+    EXPECT_EQ(run.settingsAtLoad.MusicVolume, 9);
+    EXPECT_EQ(run.settingsAtLoad.GmCntrl, 40);
+    EXPECT_TRUE(run.optionsAtLoad.Mirror) << "the stored option stays; only the scene of this run loses its mirror";
+    EXPECT_EQ(settingsFile(), before) << "byte for byte";
+}
+
 // The real program, as a person starts it from a terminal without a display.
 TEST(ConfigModeWithoutDisplay, SaysSoOnStandardErrorAndFails) {
     std::string folder = (std::filesystem::temp_directory_path() / "vm-nodisplay-XXXXXX").string();

@@ -40,10 +40,10 @@ TEST_F(SaverFixture, HookOrderPerMode) {
     };
     const Case cases[] = {
         {"saver ends on a key", {"vm", "/s"}, {{os::msg::KeyDown, 'k'}}, join({startUp, frames, end})},
-        {"test ends with the close box, without the shutdown sequence",
+        {"test ends with the close box, without the shutdown sequence; the device goes before its window",
          {"vm", "/t"},
          {{os::msg::KeyDown, 'k'}, {os::msg::Close}},
-         join({startUp, frames})},
+         join({startUp, frames, {"(device released)"}})},
         {"preview renders nothing",
          {"vm", "/p", "77"},
          {{os::msg::Close}},

@@ -27,7 +27,7 @@ public:
 
     int enumerate(LogFile&) override { return 0; }
     void chooseDisplayMode(SettingsRecord&) override {}
-    int createDevice(os::WindowHandle, const SettingsRecord&, LogFile&, const DeviceHook& setupState,
+    int createDevice(os::WindowHandle, bool, const SettingsRecord&, LogFile&, const DeviceHook& setupState,
                      const DeviceHook& showLoadingScreen) override;
     d3d::Device* device() override { return made_ ? reinterpret_cast<d3d::Device*>(&deviceStandIn_) : nullptr; }
     gfx::DeviceState testState() override { return gfx::DeviceState::Ready; }
@@ -56,6 +56,9 @@ public:
     int frameLimitTrace = 2;  // per-frame hooks traced for the first N frames only
     std::uint32_t passwordOption = 0;
     bool passwordOptionReadable = false;
+    int snapshotResult = 0;   // what writing the --snapshot picture reports
+    double elapsedSumMs = 0;  // the time steps updateFrame was given
+    SettingsRecord settingsAtLoad;
 
     void setLaunch(std::vector<std::string> args, const char* environment = nullptr) {
         setLaunchOptions(parseLaunchOptions(args, environment));
@@ -70,9 +73,15 @@ public:
     int checkCapabilities() override { return note("checkCapabilities"); }
     int setupDeviceState(d3d::Device*) override { return note("setupDeviceState"); }
     int showLoadingScreen(d3d::Device*) override { return note("showLoadingScreen"); }
-    int loadScene(d3d::Device*) override { return note("loadScene"); }
+    int loadScene(d3d::Device*) override {
+        settingsAtLoad = settings();
+        return note("loadScene");
+    }
     int afterLoad(d3d::Device*) override { return note("afterLoad"); }
-    int updateFrame(d3d::Device*, float) override { return frame("updateFrame"); }
+    int updateFrame(d3d::Device*, float elapsedMs) override {
+        elapsedSumMs += static_cast<double>(elapsedMs);
+        return frame("updateFrame");
+    }
     int renderFrame(d3d::Device*) override { return frame("renderFrame"); }
     int releaseScene() override { return note("releaseScene"); }
 
@@ -84,6 +93,10 @@ public:
 
 protected:
     void readSettings() override { note("(settings read)"); }
+    int writeSnapshot(const std::string&) override {
+        note("(snapshot)");
+        return snapshotResult;
+    }
     bool readPasswordOption(std::uint32_t& value) override {
         value = passwordOption;
         return passwordOptionReadable;
@@ -96,7 +109,7 @@ private:
     }
 };
 
-inline int TracingDeviceSteps::createDevice(os::WindowHandle, const SettingsRecord&, LogFile&,
+inline int TracingDeviceSteps::createDevice(os::WindowHandle, bool, const SettingsRecord&, LogFile&,
                                             const DeviceHook& setupState, const DeviceHook& showLoadingScreen) {
     saver_.note("(device created)");
     if (saver_.deviceResult != 0) return saver_.deviceResult;

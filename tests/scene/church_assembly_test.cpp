@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../gfx/headless_device.h"
+#include "platform/d3dx/math.h"
 #include "scene/church_scene.h"
 
 namespace vm::scene {
@@ -141,9 +143,10 @@ TEST_F(Assembly, MissingLightMapLeavesOnlyThatTextureNull) {
         gRequested.clear();
         ChurchScene scene(hooks());
         ASSERT_EQ(scene.Create(device_.device.get()), 0) << c.missing;
+        // The light maps as their groups are filled, then the flame's texture.
         EXPECT_EQ(gRequested,
                   (std::vector<std::string>{"floor_light.jpg", "altar_floor_light.jpg", "altar_wall_light.jpg",
-                                            "front_wall_light.jpg", "ceiling_light.jpg"}));
+                                            "front_wall_light.jpg", "ceiling_light.jpg", "flame2.tga"}));
         for (const Case& other : cases) {
             EXPECT_EQ((scene.*other.map)() == nullptr, &other == &c)
                 << "missing " << c.missing << ", " << other.missing;
@@ -200,6 +203,52 @@ TEST(ChurchSceneSeed, ConstructionSeedsTheGeneratorFromTheInjectedClock) {
         std::srand(seed);
         EXPECT_EQ(std::rand(), first) << seed;
         EXPECT_EQ(std::rand(), second) << seed;
+    }
+}
+
+TEST(ChurchSceneFlame, StartsAtTheSamePhaseWhateverTheGeneratorDidBefore) {
+    std::srand(1);
+    const float expected = static_cast<float>(std::rand() % 101) / 10;
+    for (std::uint32_t before : {0u, 3u, 40u}) {
+        std::srand(12345);
+        for (std::uint32_t i = 0; i < before; ++i) std::rand();
+        ChurchScene scene(ChurchSceneHooks{readTestMedia, loadTestTexture, [] { return 9u; }});
+        EXPECT_EQ(scene.Flame().Phase(), expected) << before;
+        EXPECT_EQ(scene.Flame().Size(), 0.0f) << "sized by Create";
+    }
+}
+
+TEST_F(Assembly, RenderSkipsNullEntriesAndEmptyGroupsAndRestoresWorldAndView) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> church, lights;
+    };
+    const Case cases[] = {
+        {"no models at all", {}, {}},
+        {"a few parts: most exact lookups are null",
+         {"columns_right", "Bench_left", "Floor14", "wall_front", "CandleStick", "Candle01", "Statue02",
+          "UpperWindowStainedGlass01", "Big_Glasses"},
+         {"Glow_Layer0", "Glow_Layer1"}},
+    };
+    d3d::Device& device = *device_.device;
+    const d3d::Matrix world = d3dx::translation(1, 2, 3);
+    const d3d::Matrix view = d3dx::lookAtLH({0, 5, -20}, {0, 0, 0}, {0, 1, 0});
+    for (const Case& c : cases) {
+        gChurchText = c.church.empty() ? std::string() : modelText(c.church);
+        gLightText = c.lights.empty() ? std::string() : modelText(c.lights);
+        for (bool mirror : {true, false}) {
+            ChurchScene scene(hooks());
+            scene.SetMirror(mirror);
+            ASSERT_EQ(scene.Create(&device), 0) << c.name;
+            device.SetTransform(d3d::TransformState::World, world);
+            device.SetTransform(d3d::TransformState::View, view);
+            EXPECT_EQ(scene.Render(), 0) << c.name;
+            d3d::Matrix after;
+            device.GetTransform(d3d::TransformState::World, &after);
+            EXPECT_EQ(std::memcmp(&after, &world, sizeof after), 0) << c.name;
+            device.GetTransform(d3d::TransformState::View, &after);
+            EXPECT_EQ(std::memcmp(&after, &view, sizeof after), 0) << c.name;
+        }
     }
 }
 

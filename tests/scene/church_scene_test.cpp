@@ -13,7 +13,7 @@
 #include "../gfx/headless_device.h"
 #include "picture_stats.h"
 #include "platform/d3dx/math.h"
-#include "scene/default_view.h"
+#include "scene/scene_device_state.h"
 
 namespace vm::scene {
 namespace {
@@ -166,7 +166,9 @@ TEST_F(ShippedChurch, AllFiveLightMapsLoad) {
 
 TEST_F(ShippedChurch, ViewOnTheDeviceShowsTheChurchAtNightAndWorldAndViewStayAsTheyWere) {
     d3d::Device& device = *device_->device;
-    ASSERT_EQ(SetDefaultView(device), 0);
+    ASSERT_EQ(SetUpSceneDeviceState(device), 0);
+    // Down the nave from the entrance; Render draws under whatever view it finds.
+    device.SetTransform(d3d::TransformState::View, d3dx::lookAtLH({-400, 170, -330}, {-400, 230, 1700}, {0, 1, 0}));
     d3d::Matrix view, projection;
     device.GetTransform(d3d::TransformState::View, &view);
     device.GetTransform(d3d::TransformState::Projection, &projection);

@@ -16,15 +16,15 @@ using d3d::Vector3;
 
 // A standing candelabrum, 160 high: two candles on top at z +-6.5, two on arms at z +-15 twelve lower.
 void candelabrum(MeshBuilder& b) {
-    b.lathe({0, 0, 0}, {{22, 0}, {20, 6}, {8, 16}, {4, 30}, {3, 110}, {6, 116}, {3, 122}}, 12, looks::kBrass, true,
+    b.lathe({0, 0, 0}, {{22, 0}, {20, 6}, {8, 16}, {4, 30}, {3, 110}, {6, 116}, {3, 122}}, 8, looks::kBrass, true,
             false);
     b.box({-2, 112, -17}, {2, 116, 17}, looks::kBrass);  // arms along local z
     for (float z : {-15.0f, 15.0f}) {
-        b.lathe({0, 112, z}, {{2, 0}, {4.5f, 4}, {4.5f, 6}}, 8, looks::kBrass, false, false);
-        b.cylinder({0, 118, z}, 2.5f, 30, 8, looks::kCandle);  // top at 148 = 160 - 12
+        b.lathe({0, 112, z}, {{2, 0}, {4.5f, 4}, {4.5f, 6}}, 6, looks::kBrass, false, false);
+        b.cylinder({0, 118, z}, 2.5f, 30, 6, looks::kCandle);  // top at 148 = 160 - 12
     }
-    b.lathe({0, 122, 0}, {{3, 0}, {10, 6}, {10, 8}}, 10, looks::kBrass, false, true);
-    for (float z : {-6.5f, 6.5f}) b.cylinder({0, 130, z}, 2.5f, 30, 8, looks::kCandle);  // top at 160
+    b.lathe({0, 122, 0}, {{3, 0}, {10, 6}, {10, 8}}, 8, looks::kBrass, false, true);
+    for (float z : {-6.5f, 6.5f}) b.cylinder({0, 130, z}, 2.5f, 30, 6, looks::kCandle);  // top at 160
 }
 
 // A single altar candle in a low holder, 40 high.
@@ -43,9 +43,10 @@ void candleStand(MeshBuilder& b) {
 
 void addCandles(PartMap& parts) {
     MeshBuilder b;
-    // Candelabra 0..11 between the arcade columns, in pairs on one side each (their midpoint picks the
-    // side whose candle lights they become): left, right, left, right ...
-    const float leftX = kArcadeLeftX, rightX = kArcadeRightX;
+    // Candelabra 0..11 along the arcades on the nave side, in pairs on one side each: left, right, left,
+    // right ... A pair flanks a column, so its midpoint, where the pair's candle light shines, stands just
+    // in front of that column: the light falls on the column and the ends of the pews beside it.
+    const float leftX = kArcadeLeftX + 55, rightX = kArcadeRightX - 55;
     const float pairZ[3][2] = {{-285, -5}, {285, 575}, {865, 1155}};
     int n = 0;
     for (int pair = 0; pair < 3; ++pair) {

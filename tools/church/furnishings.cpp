@@ -16,10 +16,13 @@ using d3d::Vector2;
 using d3d::Vector3;
 constexpr float kPi = std::numbers::pi_v<float>;
 
-// One pew facing the altar (+z): seat, back, kneeler and two carved ends.
+// One pew facing the altar (+z): seat, back, kneeler and two carved ends. The candle light at the pew's
+// end falls on its long seat and back per vertex: those boards are split every 60 units.
 void pew(MeshBuilder& b, float x0, float x1, float z) {
-    b.box({x0, 42, z}, {x1, 47, z + 42}, looks::kWood);          // seat
-    b.box({x0, 47, z - 4}, {x1, 100, z}, looks::kWood);          // back
+    b.setMaxEdge(60);
+    b.box({x0, 42, z}, {x1, 47, z + 42}, looks::kWood);  // seat
+    b.box({x0, 47, z - 4}, {x1, 100, z}, looks::kWood);  // back
+    b.setMaxEdge(0);
     b.box({x0, 96, z - 6}, {x1, 102, z + 2}, looks::kDarkWood);  // top rail
     b.box({x0, 8, z + 70}, {x1, 20, z + 84}, looks::kDarkWood);  // kneeler of the row behind
     for (float x : {x0 - 5, x1}) b.box({x, 0, z - 8}, {x + 5, 104, z + 46}, looks::kDarkWood);
@@ -27,17 +30,17 @@ void pew(MeshBuilder& b, float x0, float x1, float z) {
 
 // A robed figure facing local +z, about 185 tall, standing at the origin.
 void statueFigure(MeshBuilder& b) {
-    b.lathe({0, 0, 0}, {{30, 0}, {29, 8}, {24, 50}, {19, 100}, {17, 122}, {20, 134}, {15, 143}, {7, 150}, {6, 156}}, 18,
+    b.lathe({0, 0, 0}, {{30, 0}, {29, 8}, {24, 50}, {19, 100}, {17, 122}, {20, 134}, {15, 143}, {7, 150}, {6, 156}}, 12,
             looks::kStatue, true, true);
-    b.sphere({0, 165, 0}, 11, 14, looks::kStatue);
+    b.sphere({0, 165, 0}, 11, 10, looks::kStatue);
     // Arms folded in front of the chest, hands joined.
     b.box({-16, 104, 6}, {-4, 136, 18}, looks::kStatue);
     b.box({4, 104, 6}, {16, 136, 18}, looks::kStatue);
     b.box({-7, 112, 16}, {7, 128, 24}, looks::kStatue);
     // Halo behind the head.
-    b.lathe({0, 165, -14}, {{0, 0}, {20, 0.01f}}, 18, looks::kGold, false, false);
-    for (int i = 0; i < 18; ++i) {
-        float a0 = 2 * kPi * static_cast<float>(i) / 18, a1 = 2 * kPi * static_cast<float>(i + 1) / 18;
+    b.lathe({0, 165, -14}, {{0, 0}, {20, 0.01f}}, 12, looks::kGold, false, false);
+    for (int i = 0; i < 12; ++i) {
+        float a0 = 2 * kPi * static_cast<float>(i) / 12, a1 = 2 * kPi * static_cast<float>(i + 1) / 12;
         auto P = [](float r, float a) { return Vector3{r * std::cos(a), 165 + r * std::sin(a), -14}; };
         b.polygon({P(15, a0), P(20, a0), P(20, a1), P(15, a1)}, {0, 0, 1}, looks::kGold);
     }
@@ -53,10 +56,11 @@ void pedestal(MeshBuilder& b, Vector3 at) {
 void addFurnishings(PartMap& parts) {
     MeshBuilder b;
 
-    // Pews: Bench_right stands on the x < -500 side, Bench_left on the other (named from the altar).
-    for (int row = 0; row < 11; ++row) pew(b, -780, -470, -60 + 112 * static_cast<float>(row));
+    // Pews: Bench_right stands on the x < -500 side, Bench_left on the other (named from the altar). They
+    // leave a passage along the columns for the candelabra.
+    for (int row = 0; row < 11; ++row) pew(b, -760, -470, -60 + 112 * static_cast<float>(row));
     put(parts, "Bench_right", b);
-    for (int row = 0; row < 11; ++row) pew(b, -330, -20, -60 + 112 * static_cast<float>(row));
+    for (int row = 0; row < 11; ++row) pew(b, -330, -40, -60 + 112 * static_cast<float>(row));
     put(parts, "Bench_left", b);
 
     // Statues on the aisle walls, each facing where the statue light expects its face: three on the right
@@ -81,12 +85,15 @@ void addFurnishings(PartMap& parts) {
 
     // The altar: predella steps, table, cloth, tabernacle, book and vases, crosses, communion rail.
     const float h = kAltarFloorHeight, az = 1760, ax = kAxisX;
+    b.setMaxEdge(40);
     b.box({ax - 200, h, az - 80}, {ax + 200, h + 20, az + 60}, looks::kStoneTrim);
     b.box({ax - 170, h + 20, az - 60}, {ax + 170, h + 34, az + 50}, looks::kStoneTrim);
     put(parts, "Object32", b);
+    b.setMaxEdge(40);
     b.box({ax - 120, h + 34, az - 40}, {ax + 120, h + 124, az + 40}, looks::kStone);
     b.box({ax - 132, h + 124, az - 48}, {ax + 132, h + 134, az + 48}, looks::kStoneTrim);
     put(parts, "AltarBase", b);
+    b.setMaxEdge(40);
     b.polygonUv({{ax - 126, h + 50, az - 49},
                  {ax - 126, h + 134.5f, az - 49},
                  {ax + 126, h + 134.5f, az - 49},
@@ -119,8 +126,8 @@ void addFurnishings(PartMap& parts) {
         const float z = kAltarFloorStartZ + 14;
         b.box({x0, h, z - 8}, {x1, h + 6, z + 8}, looks::kStoneTrim);
         b.box({x0, h + 78, z - 10}, {x1, h + 88, z + 10}, looks::kStoneTrim);
-        for (float x = x0 + 10; x < x1 - 5; x += 24) {
-            b.lathe({x, h + 6, z}, {{4, 0}, {6, 14}, {3.5f, 40}, {5.5f, 62}, {4, 72}}, 8, looks::kStoneTrim, false,
+        for (float x = x0 + 10; x < x1 - 5; x += 30) {
+            b.lathe({x, h + 6, z}, {{4, 0}, {6, 14}, {3.5f, 40}, {5.5f, 62}, {4, 72}}, 6, looks::kStoneTrim, false,
                     false);
         }
     }
@@ -146,7 +153,7 @@ void addFurnishings(PartMap& parts) {
         float x = -630 + 14.5f * static_cast<float>(i);
         float t = std::fabs(static_cast<float>(i) - 16) / 16;  // tallest in the middle
         float len = 380 - 160 * t + (i % 2) * 18;
-        b.lathe({x, loft + 90, -328}, {{1, 0}, {5.5f, 40}, {5.5f, 40 + len}}, 8, looks::kPipes, false, true);
+        b.lathe({x, loft + 90, -328}, {{1, 0}, {5.5f, 40}, {5.5f, 40 + len}}, 6, looks::kPipes, false, true);
     }
     put(parts, "OrganPipes", b);
 }

@@ -26,10 +26,10 @@ void wallZ(MeshBuilder& b, float z, float x0, float x1, float y0, float y1, floa
 
 // A column: base, fluted-looking shaft (many sides), capital.
 void column(MeshBuilder& b, float x, float z, float height, float r) {
-    b.lathe({x, 0, z}, {{r * 1.45f, 0}, {r * 1.45f, 22}, {r * 1.2f, 30}, {r * 1.1f, 40}}, 16, looks::kStoneTrim, false,
+    b.lathe({x, 0, z}, {{r * 1.45f, 0}, {r * 1.45f, 22}, {r * 1.2f, 30}, {r * 1.1f, 40}}, 12, looks::kStoneTrim, false,
             true);
-    b.lathe({x, 40, z}, {{r, 0}, {r * 0.92f, height - 100}}, 20, looks::kColumn, false, false);
-    b.lathe({x, height - 60, z}, {{r * 0.92f, 0}, {r * 1.05f, 12}, {r * 1.4f, 45}, {r * 1.55f, 60}}, 16,
+    b.lathe({x, 40, z}, {{r, 0}, {r * 0.92f, height - 100}}, 16, looks::kColumn, false, false);
+    b.lathe({x, height - 60, z}, {{r * 0.92f, 0}, {r * 1.05f, 12}, {r * 1.4f, 45}, {r * 1.55f, 60}}, 12,
             looks::kStoneTrim, false, true);
 }
 
@@ -65,14 +65,20 @@ void addHallShell(PartMap& parts) {
     put(parts, "Floor14", b);
 
     // Columns: one object per arcade row.
+    // Candle light falls on them per vertex: rings every 70 units show its pools.
     for (auto [name, x] : {std::pair{"columns_left", kArcadeLeftX}, std::pair{"columns_right", kArcadeRightX}}) {
+        b.setMaxEdge(70);
         for (int k = 0; k <= kBays; ++k) column(b, x, columnZ(k), kArcadeHeight, kColumnRadius);
         put(parts, name, b);
     }
 
-    // wall_front: the two outer aisle walls, inner faces, full height of the aisles.
+    // wall_front: the two outer aisle walls, inner faces, full height of the aisles. Its light map is
+    // projected along x through its box, and the reflected hall keeps that map only for a box centred on
+    // the floor plane: the walls carry their own reflection under the floor, which is exactly what the
+    // mirror draws there (and the opaque floor hides without the mirror).
     wallX(b, kHallMinX, kHallMinZ, kArchWallZ, 0, kAisleHeight, 1, looks::kStone);
     wallX(b, kHallMaxX, kHallMinZ, kArchWallZ, 0, kAisleHeight, -1, looks::kStone);
+    b.mirrorBelowFloor();
     put(parts, "wall_front", b);
 
     // Half-columns on the outer walls, opposite the arcade columns: Cylinder10, Cylinder100 .. 104.
@@ -86,10 +92,15 @@ void addHallShell(PartMap& parts) {
         put(parts, pilasters[k], b);
     }
 
-    // Object01 ...: plinth and dado bands along the outer walls.
+    // Object01 ...: plinth and dado bands along the outer walls, and the aisles' end walls (the back and
+    // the arch wall beside the nave): they share the outer walls' light map, its first and last columns.
     b.box({kHallMinX, 0, kHallMinZ}, {kHallMinX + 18, 38, kArchWallZ}, looks::kStoneTrim);
+    wallZ(b, kHallMinZ, kHallMinX, kArcadeLeftX, 0, kAisleHeight, 1, looks::kStone);
+    wallZ(b, kArchWallZ, kHallMinX, kArcadeLeftX, 0, kAisleHeight, -1, looks::kStone);
     put(parts, "Object01", b);
     b.box({kHallMaxX - 18, 0, kHallMinZ}, {kHallMaxX, 38, kArchWallZ}, looks::kStoneTrim);
+    wallZ(b, kHallMinZ, kArcadeRightX, kHallMaxX, 0, kAisleHeight, 1, looks::kStone);
+    wallZ(b, kArchWallZ, kArcadeRightX, kHallMaxX, 0, kAisleHeight, -1, looks::kStone);
     put(parts, "Object011", b);
     for (float x : {kHallMinX, kHallMaxX - 10})
         b.box({x, 160, kHallMinZ}, {x + 10, 172, kArchWallZ}, looks::kStoneTrim);
@@ -126,18 +137,19 @@ void addHallShell(PartMap& parts) {
                    {x1, kAisleHeight, kHallMinZ},
                    {x1, kAisleHeight, kArchWallZ},
                    {x0, kAisleHeight, kArchWallZ}},
-                  {0, -1, 0}, looks::kPlaster);
+                  {0, -1, 0}, looks::kAisleCeiling);
         put(parts, name, b);
     }
     for (auto [name, x0, x1] : {std::tuple{"inner_ceiling_arches_left", kHallMinX, kArcadeLeftX},
                                 std::tuple{"inner_ceiling_arches_right", kArcadeRightX, kHallMaxX}}) {
         for (int k = 0; k <= kBays; ++k) {
-            b.box({x0, kAisleHeight - 30, columnZ(k) - 20}, {x1, kAisleHeight, columnZ(k) + 20}, looks::kStoneTrim);
+            b.box({x0, kAisleHeight - 30, columnZ(k) - 20}, {x1, kAisleHeight, columnZ(k) + 20},
+                  looks::kAisleCeilingTrim);
         }
         put(parts, name, b);
     }
     for (float x : {(kHallMinX + kArcadeLeftX) / 2, (kArcadeRightX + kHallMaxX) / 2}) {
-        b.box({x - 12, kAisleHeight - 20, kHallMinZ}, {x + 12, kAisleHeight, kArchWallZ}, looks::kStoneTrim);
+        b.box({x - 12, kAisleHeight - 20, kHallMinZ}, {x + 12, kAisleHeight, kArchWallZ}, looks::kAisleCeilingTrim);
     }
     put(parts, "inner_ceiling_ribs", b);
     // CylinderUp: the moulded ring around the round window high on the arch wall.
@@ -155,12 +167,8 @@ void addHallShell(PartMap& parts) {
     }
     put(parts, "CylinderUp", b);
 
-    // Clerestory: arcade arches, string courses, wall pieces between the windows, upper pilasters.
-    for (float x : {kArcadeLeftX, kArcadeRightX}) {
-        for (int k = 0; k < kBays; ++k)
-            archBand(b, x, columnZ(k) + 40, columnZ(k + 1) - 40, kArcadeHeight - 145 + 0, 60, looks::kStoneTrim);
-    }
-    // Spandrels between the arches and the string course, both faces.
+    // Clerestory: spandrels between the arches and the string course, both faces.
+    b.setMaxEdge(60);
     for (float x : {kArcadeLeftX, kArcadeRightX}) {
         for (float side : {-1.0f, 1.0f}) {
             wallX(b, x + side * 30, kHallMinZ, kArchWallZ, kArcadeHeight, kArcadeHeight + 30, side, looks::kStone);
@@ -168,7 +176,11 @@ void addHallShell(PartMap& parts) {
     }
     put(parts, "Object35", b);
 
+    // The arcade arches, string courses and cornices of each side: they face the nave, where the side
+    // fill lights of the upper walls reach them everywhere.
     auto upperTrim = [&](float x) {
+        for (int k = 0; k < kBays; ++k)
+            archBand(b, x, columnZ(k) + 40, columnZ(k + 1) - 40, kArcadeHeight - 145, 60, looks::kStoneTrim);
         b.box({x - 40, kArcadeHeight + 30, kHallMinZ}, {x + 40, kArcadeHeight + 70, kArchWallZ}, looks::kStoneTrim);
         b.box({x - 36, kNaveHeight - 40, kHallMinZ}, {x + 36, kNaveHeight, kArchWallZ}, looks::kStoneTrim);
     };
@@ -185,6 +197,7 @@ void addHallShell(PartMap& parts) {
     for (float x : {kArcadeLeftX, kArcadeRightX}) {
         float inward = x < kAxisX ? 1.0f : -1.0f;
         for (int k = 0; k < kBays; ++k) {
+            b.setMaxEdge(80);
             float z0 = columnZ(k), z1 = columnZ(k + 1), zc = bayCentreZ(k);
             float wz0 = zc - kWindowHalfWidth, wz1 = zc + kWindowHalfWidth;
             for (float side : {-1.0f, 1.0f}) {
@@ -209,6 +222,7 @@ void addHallShell(PartMap& parts) {
             put(parts, name, b);
         }
         // End pieces: from the back wall to the first column, and from the last column to the arch wall.
+        b.setMaxEdge(80);
         for (float side : {-1.0f, 1.0f}) {
             wallX(b, x + side * 30, kHallMinZ, columnZ(0), y0, y1, side, looks::kStone);
             wallX(b, x + side * 30, columnZ(kBays), kArchWallZ, y0, y1, side, looks::kStone);
@@ -229,6 +243,7 @@ void addHallShell(PartMap& parts) {
     put(parts, "up_colons", b);
 
     // UpperDoorWall: the back wall above the aisles' height, behind the organ, with the round organ window.
+    b.setMaxEdge(80);
     {
         const float z = kHallMinZ, cx = kAxisX, cy = 960, r = 100;
         // Ring of quads between the window circle and the wall's rectangle, as a fan of trapezoids.
@@ -250,18 +265,18 @@ void addHallShell(PartMap& parts) {
     }
     put(parts, "UpperDoorWall", b);
 
-    // Wall: the back wall below the organ window (with the entrance opening), the arch wall with the apse
-    // opening and the round window, and the apse walls.
+    // Wall: the nave's part of the back wall below the organ window (with the entrance opening) and of the
+    // arch wall above the apse opening, around the round window. The hall's rest lights reach them per
+    // vertex, so the faces are split finely.
+    const float apseTop = 820;  // the apse opening's and the apse walls' height
+    b.setMaxEdge(60);
     {
         const float z = kHallMinZ, dx0 = kAxisX - 150, dx1 = kAxisX + 150, dh = 440;
-        wallZ(b, z, kHallMinX, dx0, 0, kAisleHeight, 1, looks::kStone);
-        wallZ(b, z, dx1, kHallMaxX, 0, kAisleHeight, 1, looks::kStone);
+        wallZ(b, z, kArcadeLeftX, dx0, 0, kAisleHeight, 1, looks::kStone);
+        wallZ(b, z, dx1, kArcadeRightX, 0, kAisleHeight, 1, looks::kStone);
         wallZ(b, z, dx0, dx1, dh, kAisleHeight, 1, looks::kStone);
-        // arch wall, nave face: around the apse opening (x -850..50, up to 800) and the round window
-        const float az = kArchWallZ, ax0 = kAxisX - 450, ax1 = kAxisX + 450, ah = 820;
-        wallZ(b, az, kHallMinX, ax0, 0, kNaveHeight, -1, looks::kStone);
-        wallZ(b, az, ax1, kHallMaxX, 0, kNaveHeight, -1, looks::kStone);
         // above the opening, leaving the round window (centre (-395, 983), radius 130) open
+        const float az = kArchWallZ;
         const int n = 24;
         for (int i = 0; i < n; ++i) {
             float a0 = 2 * kPi * static_cast<float>(i) / n, a1 = 2 * kPi * static_cast<float>(i + 1) / n;
@@ -271,38 +286,40 @@ void addHallShell(PartMap& parts) {
             auto onBox = [&](float a) {
                 float ddx = std::cos(a), ddy = std::sin(a);
                 float top = ddy > 0 ? (kNaveHeight - 983) / ddy : 1e9f;
-                float bottom = ddy < 0 ? (983 - ah) / -ddy : 1e9f;
+                float bottom = ddy < 0 ? (983 - apseTop) / -ddy : 1e9f;
                 float side = ddx != 0 ? 450 / std::fabs(ddx) : 1e9f;
                 float s = std::min({top, bottom, side});
                 return d3d::Vector3{-395 + ddx * s, 983 + ddy * s, az};
             };
             b.polygon({onCircle(a0), onBox(a0), onBox(a1), onCircle(a1)}, {0, 0, -1}, looks::kStone);
         }
-        // apse walls: a polygon behind the opening, with four window openings cut as separate panels
-        const float ox = kAxisX, oz = kArchWallZ;
+    }
+    put(parts, "Wall", b);
+
+    // Altar_Ceil: the apse, its walls and its vault (a faceted half dome springing at 820), lit by its own
+    // light map projected along x. Like wall_front it carries its reflection under the floor, so the
+    // mirrored apse keeps the map.
+    {
+        const float ox = kAxisX, oz = kArchWallZ, crown = 1030;
         const d3d::Vector2 apse[] = {{-450, 0}, {-255, 460}, {-150, 560}, {150, 560}, {255, 460}, {450, 0}};
         for (int i = 0; i + 1 < 6; ++i) {
             d3d::Vector3 p0{ox + apse[i].x, 0, oz + apse[i].y}, p1{ox + apse[i + 1].x, 0, oz + apse[i + 1].y};
             d3d::Vector3 inward = d3dx::normalize({-(p1.z - p0.z), 0, p1.x - p0.x});
             if (d3dx::dot(inward, d3dx::subtract({ox, 0, oz + 250}, p0)) < 0) inward = d3dx::scale(inward, -1);
-            b.polygon({{p0.x, 0, p0.z}, {p0.x, ah, p0.z}, {p1.x, ah, p1.z}, {p1.x, 0, p1.z}}, inward, looks::kStone);
+            b.polygon({{p0.x, 0, p0.z}, {p0.x, apseTop, p0.z}, {p1.x, apseTop, p1.z}, {p1.x, 0, p1.z}}, inward,
+                      looks::kStone);
         }
-    }
-    put(parts, "Wall", b);
-
-    // Altar_Ceil: the apse vault, a faceted half dome over the apse polygon, springing at 820.
-    {
-        const float ox = kAxisX, oz = kArchWallZ, spring = 820, crown = 1030;
-        const d3d::Vector2 apse[] = {{-450, 0}, {-255, 460}, {-150, 560}, {150, 560}, {255, 460}, {450, 0}};
         d3d::Vector3 top{ox, crown, oz + 20};
         for (int i = 0; i + 1 < 6; ++i) {
-            d3d::Vector3 p0{ox + apse[i].x, spring, oz + apse[i].y}, p1{ox + apse[i + 1].x, spring, oz + apse[i + 1].y};
+            d3d::Vector3 p0{ox + apse[i].x, apseTop, oz + apse[i].y},
+                p1{ox + apse[i + 1].x, apseTop, oz + apse[i + 1].y};
             d3d::Vector3 n = d3dx::cross(d3dx::subtract(p1, p0), d3dx::subtract(top, p0));
             if (n.y > 0) n = d3dx::scale(n, -1);
-            b.polygon({p0, p1, top}, n, looks::kPlaster);
+            b.polygon({p0, p1, top}, n, looks::kApseVault);
         }
         // the arch's soffit band
-        b.box({ox - 450, spring, oz - 30}, {ox + 450, spring + 40, oz}, looks::kStoneTrim);
+        b.box({ox - 450, apseTop, oz - 30}, {ox + 450, apseTop + 40, oz}, looks::kStoneTrim);
+        b.mirrorBelowFloor();
     }
     put(parts, "Altar_Ceil", b);
 

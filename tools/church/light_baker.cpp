@@ -259,7 +259,8 @@ std::vector<pictures::Image> bakeSurfaces(const std::vector<LightMapSurface>& su
                             static_cast<std::size_t>(std::max(0, surfaces[s].height));
         light[s].assign(texels, {});
         covered[s].assign(texels, 0);
-        for (int y = 0; y < surfaces[s].height; ++y) rows.push_back({s, y});
+        const int baked = surfaces[s].mirroredBelowFloor ? (surfaces[s].height + 1) / 2 : surfaces[s].height;
+        for (int y = 0; y < baked; ++y) rows.push_back({s, y});
     }
     std::atomic<std::size_t> next{0};
     auto work = [&] {
@@ -305,9 +306,30 @@ std::vector<pictures::Image> bakeSurfaces(const std::vector<LightMapSurface>& su
         work();
     }
 
+    // Row r and row h - 1 - r sit at mirrored heights: v and 1 - v.
+    for (std::size_t s = 0; s < surfaces.size(); ++s) {
+        if (!surfaces[s].mirroredBelowFloor) continue;
+        const auto w = static_cast<std::size_t>(std::max(0, surfaces[s].width));
+        const int h = surfaces[s].height;
+        for (int y = (h + 1) / 2; y < h; ++y) {
+            const std::size_t to = static_cast<std::size_t>(y) * w, from = static_cast<std::size_t>(h - 1 - y) * w;
+            std::copy_n(light[s].begin() + static_cast<std::ptrdiff_t>(from), w,
+                        light[s].begin() + static_cast<std::ptrdiff_t>(to));
+            std::copy_n(covered[s].begin() + static_cast<std::ptrdiff_t>(from), w,
+                        covered[s].begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    }
+
     std::vector<pictures::Image> out;
     for (std::size_t s = 0; s < surfaces.size(); ++s) {
-        out.push_back(finish(std::max(0, surfaces[s].width), std::max(0, surfaces[s].height), light[s], covered[s]));
+        pictures::Image image =
+            finish(std::max(0, surfaces[s].width), std::max(0, surfaces[s].height), light[s], covered[s]);
+        // The filter sums mirrored neighbourhoods in opposite orders: make the halves equal to the bit.
+        if (surfaces[s].mirroredBelowFloor) {
+            for (int y = (image.height + 1) / 2; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) image.at(x, y) = image.at(x, image.height - 1 - y);
+        }
+        out.push_back(std::move(image));
     }
     return out;
 }

@@ -47,6 +47,9 @@ struct LightMapSurface {
     int width = 0, height = 0;
     Projection projection;                     // reference must not be null
     std::vector<const ChurchObject*> objects;  // the objects drawn with this map (nulls are skipped)
+    // The surface carries its reflection under the floor and its box is centred on y = 0: the image's
+    // lower half (v > 0.5) is the mirror image of its upper half instead of being baked.
+    bool mirroredBelowFloor = false;
 };
 
 // Appends the world-space triangles of `object` (its mesh through its matrix), labelled with `tag`.

@@ -138,12 +138,15 @@ std::vector<LightMapSurface> churchLightMapSurfaces(const std::vector<ChurchObje
          {find(church, "Floor14"), 2, {1, 1, 0.97f}, {0, 0, -30}},
          {find(church, "Floor14")}},
         {"altar_floor_light.jpg", 256, 256, {find(church, "Altar_Floor"), 0}, {find(church, "Altar_Floor")}},
-        {"altar_wall_light.jpg", 256, 256, {find(church, "Altar_Ceil"), 1}, {find(church, "Altar_Ceil")}},
+        // The apse and the aisle walls carry their reflections under the floor: the lower half of each
+        // image mirrors the upper.
+        {"altar_wall_light.jpg", 256, 512, {find(church, "Altar_Ceil"), 1}, {find(church, "Altar_Ceil")}, true},
         {"front_wall_light.jpg",
          512,
          256,
          {find(church, "wall_front"), 1},
-         group({"wall_front", "Cylinder10", "Object01", "ceil_trims"})},
+         group({"wall_front", "Cylinder10", "Object01", "ceil_trims"}),
+         true},
         {"ceiling_light.jpg",
          256,
          256,

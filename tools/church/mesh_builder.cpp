@@ -1,5 +1,6 @@
 #include "church/mesh_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -54,6 +55,23 @@ void MeshBuilder::emit(const std::vector<Vector3>& corners, const std::vector<Ve
     Vector3 n = cross(subtract(corners[1], corners[0]), subtract(corners[2], corners[0]));
     bool reverse = dot(n, normal) < 0;
     std::size_t count = corners.size();
+    if (count == 4 && maxEdge_ > 0) {
+        auto pieces = [&](std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
+            const float longest = std::max(d3dx::length(subtract(corners[b], corners[a])),
+                                           d3dx::length(subtract(corners[c], corners[d])));
+            return std::max(1, static_cast<int>(std::ceil(longest / maxEdge_ - 1e-3f)));
+        };
+        const int across = pieces(0, 1, 2, 3), along = pieces(1, 2, 3, 0);
+        if (across > 1 || along > 1) {
+            if (reverse) {
+                emitGrid({corners[3], corners[2], corners[1], corners[0]}, {uv[3], uv[2], uv[1], uv[0]}, normal,
+                         material, across, along);
+            } else {
+                emitGrid(corners, uv, normal, material, across, along);
+            }
+            return;
+        }
+    }
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t k = reverse ? count - 1 - i : i;
         mesh_.positions.push_back(corners[k]);
@@ -66,6 +84,40 @@ void MeshBuilder::emit(const std::vector<Vector3>& corners, const std::vector<Ve
         mesh_.normalFaceIndices.push_back(base + static_cast<std::uint32_t>(i));
     }
     mesh_.faceMaterials.push_back(material);
+}
+
+// Corners c0..c3 run around the quad in the order to keep; `across` pieces between c0 and c1 (and c3 and
+// c2), `along` pieces between c1 and c2 (and c0 and c3). Corners and texture coordinates interpolate
+// bilinearly, so a flat quad stays flat and its texture does not move.
+void MeshBuilder::emitGrid(const std::vector<Vector3>& c, const std::vector<Vector2>& uv, Vector3 normal,
+                           std::uint32_t material, int across, int along) {
+    const auto base = static_cast<std::uint32_t>(mesh_.positions.size());
+    auto mixV = [](Vector3 a, Vector3 b, float t) { return add(a, d3dx::scale(subtract(b, a), t)); };
+    auto mixT = [](Vector2 a, Vector2 b, float t) { return Vector2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+    for (int j = 0; j <= along; ++j) {
+        const float t = static_cast<float>(j) / static_cast<float>(along);
+        const Vector3 start = mixV(c[0], c[3], t), end = mixV(c[1], c[2], t);
+        const Vector2 startUv = mixT(uv[0], uv[3], t), endUv = mixT(uv[1], uv[2], t);
+        for (int i = 0; i <= across; ++i) {
+            const float s = static_cast<float>(i) / static_cast<float>(across);
+            mesh_.positions.push_back(mixV(start, end, s));
+            mesh_.normals.push_back(normal);
+            mesh_.texCoords.push_back(mixT(startUv, endUv, s));
+        }
+    }
+    const auto row = static_cast<std::uint32_t>(across + 1);
+    for (int j = 0; j < along; ++j) {
+        for (int i = 0; i < across; ++i) {
+            const std::uint32_t k = base + static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
+            // The same turn as c0, c1, c2, c3.
+            for (std::uint32_t corner : {k, k + 1, k + 1 + row, k + row}) {
+                mesh_.faceIndices.push_back(corner);
+                mesh_.normalFaceIndices.push_back(corner);
+            }
+            mesh_.faceCorners.push_back(4);
+            mesh_.faceMaterials.push_back(material);
+        }
+    }
 }
 
 void MeshBuilder::polygon(std::vector<Vector3> corners, Vector3 facing, const Look& look) {
@@ -148,11 +200,35 @@ void MeshBuilder::sphere(Vector3 centre, float radius, int segments, const Look&
     lathe({centre.x, centre.y - radius, centre.z}, profile, segments, look, false, false);
 }
 
+void MeshBuilder::mirrorBelowFloor() {
+    const auto vertices = static_cast<std::uint32_t>(mesh_.positions.size());
+    for (std::uint32_t i = 0; i < vertices; ++i) {
+        const Vector3 p = mesh_.positions[i], n = mesh_.normals[i];
+        mesh_.positions.push_back({p.x, -p.y, p.z});
+        mesh_.normals.push_back({n.x, -n.y, n.z});
+        mesh_.texCoords.push_back(mesh_.texCoords[i]);
+    }
+    // A reflection turns the winding around: each face's corners go in reverse.
+    const std::size_t faces = mesh_.faceCorners.size();
+    std::size_t corner = 0;
+    for (std::size_t f = 0; f < faces; ++f) {
+        const std::uint32_t count = mesh_.faceCorners[f];
+        for (std::uint32_t k = count; k-- > 0;) {
+            mesh_.faceIndices.push_back(mesh_.faceIndices[corner + k] + vertices);
+            mesh_.normalFaceIndices.push_back(mesh_.normalFaceIndices[corner + k] + vertices);
+        }
+        mesh_.faceCorners.push_back(count);
+        mesh_.faceMaterials.push_back(mesh_.faceMaterials[f]);
+        corner += count;
+    }
+}
+
 d3dx::XMeshData MeshBuilder::take(const std::string& name) {
     d3dx::XMeshData out = std::move(mesh_);
     out.name = name;
     mesh_ = {};
     looks_.clear();
+    maxEdge_ = 0;
     return out;
 }
 

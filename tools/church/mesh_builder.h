@@ -2,6 +2,10 @@
 // Accumulates one mesh of the church: flat-shaded faces with planar texture coordinates in world units,
 // materials deduplicated by look. Faces are given with the side they face; the builder orders the corners
 // so that the front is clockwise on screen (the left-handed convention the renderer culls by).
+//
+// The renderer lights per vertex, so a big face under a near point light shows no pool of light unless it
+// has vertices inside the pool: with a maximum edge set, every four-cornered face is split into a grid of
+// faces no longer than that along either side.
 
 #include <string>
 #include <vector>
@@ -39,6 +43,12 @@ public:
     // Cone-like shapes and spheres are lathes; a sphere of `radius` centred at `centre`:
     void sphere(Vector3 centre, float radius, int segments, const Look& look);
 
+    // Adds the reflection in the floor plane y = 0 of every face built so far, with the same texture
+    // coordinates: a mirror image under the floor that coincides with what the floor mirror draws.
+    void mirrorBelowFloor();
+    // World units; 0 (the default, and after take) leaves faces whole.
+    void setMaxEdge(float units) noexcept { maxEdge_ = units; }
+
     bool empty() const noexcept { return mesh_.faceCorners.empty(); }
     d3dx::XMeshData take(const std::string& name);
 
@@ -47,8 +57,12 @@ private:
     void emit(const std::vector<Vector3>& corners, const std::vector<Vector2>& uv, Vector3 normal,
               std::uint32_t material);
 
+    void emitGrid(const std::vector<Vector3>& corners, const std::vector<Vector2>& uv, Vector3 normal,
+                  std::uint32_t material, int across, int along);
+
     d3dx::XMeshData mesh_;
     std::vector<Look> looks_;
+    float maxEdge_ = 0;
 };
 
 }  // namespace vm::church

@@ -195,9 +195,24 @@ std::vector<Painting> paintings() {
              if (border < 0.04f) c = mix(scaled(gold, 0.7f), {0.35f, 0.1f, 0.08f, 1}, border < 0.02f ? 1.0f : 0.0f);
              return c;
          }},
+        {"apse_vault.jpg", 256, 256,
+         [=](float u, float v) {
+             // The apse's painted heaven: deep blue with gilt stars on a loose grid, tiled over the vault.
+             float n = fbm(u, v, 4, 4, 151) * 0.08f;
+             Rgba c{0.1f + n, 0.14f + n, 0.36f + n * 2, 1};
+             const int cells = 6;
+             const int cx = static_cast<int>(u * cells), cy = static_cast<int>(v * cells);
+             float sx = (0.3f + 0.4f * hash2(cx, cy, 157)) / cells, sy = (0.3f + 0.4f * hash2(cx, cy, 163)) / cells;
+             float dx = std::fabs(u - (static_cast<float>(cx) / cells + sx));
+             float dy = std::fabs(v - (static_cast<float>(cy) / cells + sy));
+             // A four-pointed star: bright where one offset is tiny and the other small.
+             float star = std::max(0.0f, 1 - (std::min(dx, dy) * 90 + std::max(dx, dy) * 14));
+             return mix(c, gold, std::min(1.0f, star * 1.5f));
+         }},
         {"wood_pew.jpg", 256, 256,
          [](float u, float v) {
-             return wood(u, v, {0.55f, 0.34f, 0.18f, 1}, {0.3f, 0.17f, 0.08f, 1}, 91);
+             // Light oak: the pews are lit only by the candles at their ends.
+             return wood(u, v, {0.8f, 0.56f, 0.32f, 1}, {0.52f, 0.33f, 0.16f, 1}, 91);
          }},
         {"wood_dark.jpg", 256, 256,
          [](float u, float v) {
@@ -279,33 +294,35 @@ std::vector<Painting> paintings() {
              (void)v;
              return Rgba{1.0f * t, 0.82f * t, 0.5f * t, 1};
          }},
+        // Glows are added as colour x colour: a texel of 0.5 adds 0.25, and where several shafts overlap
+        // they add up, so the peaks stay well under one.
         {"glow_shaft.jpg", 128, 128,
          [](float u, float v) {
              float across = std::pow(std::sin(u * kPi), 1.5f);
              float along = std::pow(1 - v, 1.7f);
-             float s = across * along * 0.55f;
-             return Rgba{s * 0.85f, s * 0.9f, s, 1};
+             float s = across * along * 0.5f;
+             return Rgba{s * 0.8f, s * 0.88f, s, 1};
          }},
         {"glow_round.jpg", 128, 128,
          [](float u, float v) {
-             float s = radial(u, v) * 0.75f;
+             float s = radial(u, v) * 0.6f;
              return Rgba{s, s * 0.75f, s * 0.7f, 1};
          }},
         {"glow_round_shaft.jpg", 128, 128,
          [](float u, float v) {
-             float s = std::pow(std::sin(u * kPi), 1.5f) * std::pow(1 - v, 2.0f) * 0.5f;
+             float s = std::pow(std::sin(u * kPi), 2.0f) * std::pow(1 - v, 2.0f) * 0.4f;
              return Rgba{s, s * 0.7f, s * 0.75f, 1};
          }},
         {"glow_door.jpg", 128, 128,
          [](float u, float v) {
-             float s = radial(u, v * 0.8f + 0.1f) * 0.8f;
+             float s = radial(u, v * 0.8f + 0.1f) * 0.6f;
              return Rgba{s, s * 0.8f, s * 0.55f, 1};
          }},
         {"glow_stained.jpg", 128, 128,
          [](float u, float v) {
              std::vector<Rgba> p = stainedPalette();
              Rgba c = p[static_cast<std::size_t>(u * 4) % p.size()];
-             float s = std::pow(std::sin(u * kPi), 1.2f) * std::pow(1 - v, 1.8f) * 0.8f;
+             float s = std::pow(std::sin(u * kPi), 2.0f) * std::pow(1 - v, 1.8f) * 0.55f;
              return scaled(c, s);
          }},
         {"flame2.tga", 64, 128,

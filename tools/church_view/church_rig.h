@@ -1,15 +1,14 @@
 #pragma once
-// The generated church on a headless device, lit by a preview rig that stands in for the scene's own
-// passes: candle-warm point lights, unlit glass, lamps and candles. Renders one view at a time.
+// The generated church on a headless device, drawn by the scene's own render passes: the model, glows,
+// light maps and flame are read from a folder of generated media instead of the embedded archive.
+// Renders one view at a time.
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "engine/scene_object.h"
-#include "engine/x_model.h"
 #include "platform/d3d/d3d.h"
+#include "scene/church_scene.h"
 
 namespace vm::church_view {
 
@@ -19,16 +18,20 @@ struct View {
 
 class ChurchRig {
 public:
-    // Empty when it worked, else the reason.
-    std::string open(const std::string& mediaDir, std::uint32_t width, std::uint32_t height);
+    ~ChurchRig();
+    // Empty when it worked, else the reason. The scene clock then stands at sceneSeconds.
+    std::string open(const std::string& mediaDir, std::uint32_t width, std::uint32_t height, bool mirror = true,
+                     float sceneSeconds = 1.0f);
     // Clears, draws the church from view and reads the picture back; false when it cannot be read.
     bool render(const View& view, d3d::Image* out);
+
+    scene::ChurchScene* scene() { return scene_.get(); }
+    d3d::Device* device() { return device_.get(); }
 
 private:
     std::unique_ptr<d3d::Direct3D> direct3D_;
     std::unique_ptr<d3d::Device> device_;
-    engine::XModel church_;
-    std::vector<engine::SceneObject> objects_;
+    std::unique_ptr<scene::ChurchScene> scene_;
     std::uint32_t width_ = 0, height_ = 0;
 };
 

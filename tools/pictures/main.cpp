@@ -1,11 +1,14 @@
 // pictures OUTDIR: writes the loading picture, the loading-screen corner images, the preview and
 // dialog bitmaps, the icon and the logo bitmap of the logo archive.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "pictures/image.h"
 #include "pictures/paint.h"
+#include "platform/d3dx/png_writer.h"
 
 using namespace vm::pictures;
 
@@ -44,5 +47,23 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pictures: cannot write %s/%s\n", dir.c_str(), o.name);
             return 1;
         }
+    // The desktop's icons (hicolor theme): the icon resource's picture, painted again at each size.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const Image iconPicture = paintMark(2 * size, size);
+        std::vector<std::uint32_t> argb(static_cast<std::size_t>(size) * size);
+        auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const Rgba& p = iconPicture.at(x + size, y);
+                argb[static_cast<std::size_t>(y) * size + x] =
+                    byte(p.a) << 24 | byte(p.r) << 16 | byte(p.g) << 8 | byte(p.b);
+            }
+        const std::string name = dir + "/icon-" + std::to_string(size) + ".png";
+        if (writeFile(name, vm::d3dx::EncodePng(argb, static_cast<std::uint32_t>(size),
+                                                static_cast<std::uint32_t>(size), true)) != 0) {
+            std::fprintf(stderr, "pictures: cannot write %s\n", name.c_str());
+            return 1;
+        }
+    }
     return 0;
 }

@@ -72,7 +72,7 @@ std::vector<Design> designs() {
         {{{{-400, 160, -190}, 6.0f}, {{-420, 180, 100}, 8.5f}, {{-380, 210, 500}, 7.0f, true, kAltar}}, 0, 1, 0, 0x3C},
         {{{{140, 250, 1230}, 4.0f, true, kRightStatue},
           {{160, 260, 900}, 5.5f},
-          {{120, 240, 500}, 5.0f, true, kCandles},  // across the nave, through the arcade
+          {{120, 240, 500}, 5.0f, true, kOrgan},  // through the arcade, turning to the organ
           {{150, 220, 150}, 3.5f, true, kOrgan}},
          0,
          1,

@@ -9,6 +9,8 @@ namespace vm::d3d::detail {
 Result DeviceCore::CreateBackBuffer() {
     std::uint32_t dw = 0, dh = 0;
     ctx->DrawableSize(&dw, &dh);
+    drawableW = dw;
+    drawableH = dh;
     if (params.BackBufferWidth == 0) params.BackBufferWidth = dw;
     if (params.BackBufferHeight == 0) params.BackBufferHeight = dh;
     if (params.BackBufferFormat == Format::Unknown) params.BackBufferFormat = Format::X8R8G8B8;

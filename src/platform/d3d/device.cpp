@@ -137,7 +137,16 @@ Device::~Device() = default;
 
 Result Device::TestCooperativeLevel() noexcept {
     switch (core_->coop) {
-        case CooperativeState::Ready: return kOk;
+        case CooperativeState::Ready: {
+            // A windowed device whose window changed size wants a Reset to follow it.
+            DeviceCore& c = *core_;
+            if (c.params.Windowed && c.ctx->HasWindow()) {
+                std::uint32_t w = 0, h = 0;
+                c.ctx->DrawableSize(&w, &h);
+                if (w != c.drawableW || h != c.drawableH) return kErrDeviceNotReset;
+            }
+            return kOk;
+        }
         case CooperativeState::Lost: return kErrDeviceLost;
         case CooperativeState::NotReset: return kErrDeviceNotReset;
     }

@@ -59,7 +59,9 @@
 // device on an SDL window becomes lost when the window is minimised or loses input focus; when it
 // is restored and has focus again the device is resettable, and Reset makes it ready. SimulateLoss and
 // SimulateRestore do the same for tests. While lost or resettable, Present and the draw calls return
-// kErrDeviceLost and draw nothing; state setters still work (Reset overwrites them).
+// kErrDeviceLost and draw nothing; state setters still work (Reset overwrites them). A windowed device
+// whose window has changed size since its back buffer was made answers kErrDeviceNotReset as well,
+// but keeps drawing (scaled) until it is Reset; a Reset with zero sizes takes the new window size.
 //
 // Presenting. The frame is drawn into an offscreen back buffer (multisampled when asked); Present
 // resolves it, applies the gamma ramp per channel (a table lookup in the final pass, never the

@@ -142,6 +142,7 @@ struct DeviceCore {
     GlProgram finalProgram;
     GlVertexArray emptyVao;
     std::uint32_t presentW = 0, presentH = 0;
+    std::uint32_t drawableW = 0, drawableH = 0;  // the window's size when the back buffer was made
     bool presentedOnce = false;
     GammaRamp gamma;
     bool gammaDirty = true;

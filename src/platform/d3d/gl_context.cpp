@@ -116,8 +116,10 @@ std::unique_ptr<GlContext> GlContext::Create(const PresentTarget& target, std::s
         return nullptr;
     }
     c->sdlContext_ = ctx;
-    // Presentation paces itself; the saver loop sleeps between frames.
-    SDL_GL_SetSwapInterval(0);
+    // Vertical sync where the driver offers it, so frames never tear: adaptive first (a late frame is
+    // shown at once instead of waiting a whole refresh), then plain. Without it the saver loop's frame
+    // cap paces alone.
+    if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
     g_current = c.get();
     return c;
 }

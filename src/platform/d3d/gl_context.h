@@ -2,7 +2,7 @@
 // One GL context on a PresentTarget: an SDL window (compatibility context: the shell's window may
 // have any visual), a foreign X11 window wrapped by SDL (same reason: a core-profile request fails
 // with BadMatch on 32-bit ARGB visuals), or headless (EGL surfaceless, core 3.3). Only core-style
-// calls are made on any of them.
+// calls are made on any of them. Window contexts swap with vertical sync where the driver offers it.
 
 #include <cstdint>
 #include <memory>

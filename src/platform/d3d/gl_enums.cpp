@@ -3,12 +3,14 @@
 namespace vm::d3d::detail {
 
 GlTextureFormat TextureFormatGl(Format f) {
+    // 32-bit textures ask for unsized GL_RGBA: Mesa then stores them as the BGRA bytes they are
+    // uploaded in, a copy per row, where GL_RGBA8 makes it swizzle every texel (three times the CPU).
     switch (f) {
-        case Format::X8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true};
+        case Format::X8R8G8B8: return {GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true};
         case Format::R5G6B5: return {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false};
         case Format::A1R5G5B5: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false};
         case Format::X1R5G5B5: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true};
-        default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
+        default: return {GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
     }
 }
 

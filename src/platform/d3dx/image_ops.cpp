@@ -114,19 +114,21 @@ bool halveImage(const Image& src, Image& dst) noexcept {
     if (!allocateImage(out, w, h)) return false;
     out.fileFormat = src.fileFormat;
     out.format = src.format;
-    const std::uint32_t dx = src.width > 1 ? 1 : 0, dy = src.height > 1 ? 1 : 0;
+    const std::size_t dx = src.width > 1 ? 1 : 0, dy = src.height > 1 ? 1 : 0;
+    // Two channels at a time: blue and red sit 16 bits apart under this mask, and green and alpha after
+    // a shift by 8. A sum of four channels plus the rounding 2 needs 10 bits, so the halves never carry
+    // into each other and (sum + 2) / 4 comes out per channel, as if each were summed alone.
+    constexpr std::uint32_t kPair = 0x00FF00FFu, kHalf = 0x00020002u;
     for (std::uint32_t y = 0; y < h; ++y) {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint32_t sx = x * (1 + dx), sy = y * (1 + dy);
-            const std::uint32_t p[4] = {src.at(sx, sy), src.at(sx + dx, sy), src.at(sx, sy + dy),
-                                        src.at(sx + dx, sy + dy)};
-            std::uint32_t v = 0;
-            for (int c = 0; c < 4; ++c) {
-                std::uint32_t sum = 2;  // round half up
-                for (std::uint32_t q : p) sum += (q >> (8 * c)) & 0xFF;
-                v |= (sum / 4) << (8 * c);
-            }
-            out.pixels[static_cast<std::size_t>(y) * w + x] = v;
+        const std::uint32_t* top = src.pixels.data() + std::size_t{y} * (1 + dy) * src.width;
+        const std::uint32_t* bottom = top + dy * src.width;
+        std::uint32_t* row = out.pixels.data() + std::size_t{y} * w;
+        for (std::size_t x = 0, sx = 0; x < w; ++x, sx += 1 + dx) {
+            const std::uint32_t a = top[sx], b = top[sx + dx], c = bottom[sx], d = bottom[sx + dx];
+            const std::uint32_t br = (a & kPair) + (b & kPair) + (c & kPair) + (d & kPair) + kHalf;
+            const std::uint32_t ga =
+                ((a >> 8) & kPair) + ((b >> 8) & kPair) + ((c >> 8) & kPair) + ((d >> 8) & kPair) + kHalf;
+            row[x] = ((br >> 2) & kPair) | (((ga >> 2) & kPair) << 8);
         }
     }
     dst = std::move(out);

@@ -1,5 +1,8 @@
 #include "platform/d3dx/pixel_format.h"
 
+#include <bit>
+#include <cstring>
+
 namespace vm::d3dx {
 
 namespace {
@@ -14,7 +17,11 @@ void put16(std::uint8_t* out, std::uint32_t v) noexcept {
 }
 
 void put32(std::uint8_t* out, std::uint32_t v) noexcept {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &v, 4);  // one store, where four byte stores would not be merged
+    } else {
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
 }
 
 }  // namespace
@@ -31,22 +38,27 @@ std::size_t bytesPerPixel(PixelFormat f) noexcept {
 }
 
 void convertPixels(const std::uint32_t* argb, std::size_t count, PixelFormat f, std::uint8_t* out) noexcept {
-    const std::size_t bpp = bytesPerPixel(f);
-    for (std::size_t i = 0; i < count; ++i, out += bpp) {
-        const std::uint32_t p = argb[i];
-        const std::uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        switch (f) {
-            case PixelFormat::A8R8G8B8: put32(out, p); break;
-            case PixelFormat::X8R8G8B8: put32(out, p | 0xFF000000u); break;
-            case PixelFormat::R5G6B5: put16(out, (narrow(r, 31) << 11) | (narrow(g, 63) << 5) | narrow(b, 31)); break;
-            case PixelFormat::X1R5G5B5:
-                put16(out, 0x8000u | (narrow(r, 31) << 10) | (narrow(g, 31) << 5) | narrow(b, 31));
-                break;
-            case PixelFormat::A1R5G5B5:
-                put16(out, (a >= 128 ? 0x8000u : 0u) | (narrow(r, 31) << 10) | (narrow(g, 31) << 5) | narrow(b, 31));
-                break;
-            default: return;
-        }
+    // One loop per format: the choice is made once per level, not once per pixel.
+    auto each = [&](std::size_t bpp, auto store) {
+        for (std::size_t i = 0; i < count; ++i) store(argb[i], out + i * bpp);
+    };
+    auto rgb = [](std::uint32_t p, std::uint32_t shiftR, std::uint32_t maxG) {
+        const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return (narrow(r, 31) << shiftR) | (narrow(g, maxG) << 5) | narrow(b, 31);
+    };
+    switch (f) {
+        case PixelFormat::A8R8G8B8: each(4, [](std::uint32_t p, std::uint8_t* o) { put32(o, p); }); break;
+        case PixelFormat::X8R8G8B8: each(4, [](std::uint32_t p, std::uint8_t* o) { put32(o, p | 0xFF000000u); }); break;
+        case PixelFormat::R5G6B5: each(2, [&](std::uint32_t p, std::uint8_t* o) { put16(o, rgb(p, 11, 63)); }); break;
+        case PixelFormat::X1R5G5B5:
+            each(2, [&](std::uint32_t p, std::uint8_t* o) { put16(o, 0x8000u | rgb(p, 10, 31)); });
+            break;
+        case PixelFormat::A1R5G5B5:
+            each(2, [&](std::uint32_t p, std::uint8_t* o) {
+                put16(o, ((p >> 24) >= 128 ? 0x8000u : 0u) | rgb(p, 10, 31));
+            });
+            break;
+        default: break;
     }
 }
 

@@ -30,25 +30,6 @@ std::vector<std::uint8_t> EncodePng(std::span<const std::uint32_t> pixels, std::
                                     bool keepAlpha) {
     if (width == 0 || height == 0 || pixels.size() != std::size_t{width} * height) return {};
     const std::size_t channels = keepAlpha ? 4 : 3;
-    std::vector<std::uint8_t> raw;
-    raw.reserve((std::size_t{width} * channels + 1) * height);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0);  // filter: none
-        for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint32_t p = pixels[std::size_t{y} * width + x];
-            raw.push_back(static_cast<std::uint8_t>(p >> 16));
-            raw.push_back(static_cast<std::uint8_t>(p >> 8));
-            raw.push_back(static_cast<std::uint8_t>(p));
-            if (keepAlpha) raw.push_back(static_cast<std::uint8_t>(p >> 24));
-        }
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    // The fastest level: a headless run's snapshot is written once and read by tests and people, and
-    // at the default level its deflate took a quarter of a one-frame run's CPU.
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
-        return {};
-    packed.resize(packedSize);
 
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
@@ -56,7 +37,47 @@ std::vector<std::uint8_t> EncodePng(std::span<const std::uint32_t> pixels, std::
     put32(header, height);
     header.insert(header.end(), {8, static_cast<std::uint8_t>(keepAlpha ? 6 : 2), 0, 0, 0});
     chunk(out, "IHDR", header);
-    chunk(out, "IDAT", packed);
+
+    // The IDAT chunk is deflated straight into the file, a row at a time, so that neither the filtered
+    // rows nor the compressed stream exist as a second whole-picture copy (at 1024 x 768 those were
+    // 4.7 MB on top of the snapshot's own peak).
+    const std::size_t lengthAt = out.size();
+    put32(out, 0);  // the length, known at the end
+    out.insert(out.end(), {'I', 'D', 'A', 'T'});
+    z_stream z{};
+    // The fastest level: a headless run's snapshot is written once and read by tests and people, and
+    // at the default level its deflate took a quarter of a one-frame run's CPU.
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return {};
+    std::vector<std::uint8_t> row(1 + std::size_t{width} * channels);  // filter byte 0: none
+    std::array<std::uint8_t, 64 * 1024> packed;
+    bool ok = true;
+    for (std::uint32_t y = 0; y < height && ok; ++y) {
+        std::uint8_t* p = row.data() + 1;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t argb = pixels[std::size_t{y} * width + x];
+            *p++ = static_cast<std::uint8_t>(argb >> 16);
+            *p++ = static_cast<std::uint8_t>(argb >> 8);
+            *p++ = static_cast<std::uint8_t>(argb);
+            if (keepAlpha) *p++ = static_cast<std::uint8_t>(argb >> 24);
+        }
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(row.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        int rc = Z_OK;
+        do {
+            z.next_out = packed.data();
+            z.avail_out = static_cast<uInt>(packed.size());
+            rc = deflate(&z, flush);
+            out.insert(out.end(), packed.data(), packed.data() + (packed.size() - z.avail_out));
+        } while (rc == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
+        ok = rc == (flush == Z_FINISH ? Z_STREAM_END : Z_OK);
+    }
+    deflateEnd(&z);
+    if (!ok) return {};
+    const std::size_t dataSize = out.size() - lengthAt - 8;
+    for (int i = 0; i < 4; ++i) out[lengthAt + i] = static_cast<std::uint8_t>(dataSize >> (24 - 8 * i));
+    const uLong crc = crc32(0L, out.data() + lengthAt + 4, static_cast<uInt>(dataSize + 4));
+    put32(out, static_cast<std::uint32_t>(crc));
     chunk(out, "IEND", {});
     return out;
 }

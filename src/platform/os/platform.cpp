@@ -1,8 +1,11 @@
 #include "platform/os/platform.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
+#include "platform/os/system.h"
 #include "platform/os/windows.h"
 
 namespace vm::os {
@@ -44,7 +47,13 @@ public:
     bool currentDisplaySettings(std::string_view, DisplaySettings&) override { return false; }
     MonitorHandle monitorFromRect(const Rect&) override { return 0; }
     void setCursorVisible(bool) override {}
+    bool hasDisplay() override { return false; }
     int messageBox(WindowHandle, std::string_view, std::string_view, MessageBoxIcon) override { return 1; }
+    void writeDiagnostic(std::string_view line) override {
+        std::string text(line);
+        text += '\n';
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    }
     LibraryHandle loadLibrary(std::string_view) override { return {}; }
     void* libraryFunction(LibraryHandle, std::string_view) override { return nullptr; }
     void freeLibrary(LibraryHandle) override {}
@@ -64,6 +73,7 @@ void installPlatform(Platform* backend) noexcept { gInstalled = backend; }
 
 ScopedPlatform::~ScopedPlatform() {
     resetWindowSystem();
+    setMessageBoxAudience(MessageBoxAudience::Person);
     installPlatform(nullptr);
 }
 

@@ -101,17 +101,22 @@ public:
     virtual bool currentDisplaySettings(std::string_view device, DisplaySettings& out) = 0;
     virtual MonitorHandle monitorFromRect(const Rect& rect) = 0;  // 0 when no display intersects
     virtual void setCursorVisible(bool visible) = 0;
-    // Returns 1 (OK) once the box has been dismissed or reported.
+    // True when windows appear on a real display (not an offscreen or dummy one).
+    virtual bool hasDisplay() = 0;
+    // A modal box with an OK button; returns 1 (OK) once it has been dismissed or reported. Shown only
+    // where a person can answer it (see setMessageBoxAudience).
     virtual int messageBox(WindowHandle owner, std::string_view text, std::string_view caption,
                            MessageBoxIcon icon) = 0;
+    // One line (no line feed) for whoever started the program: standard error.
+    virtual void writeDiagnostic(std::string_view line) = 0;
     virtual LibraryHandle loadLibrary(std::string_view name) = 0;
     virtual void* libraryFunction(LibraryHandle library, std::string_view name) = 0;
     virtual void freeLibrary(LibraryHandle library) = 0;
     virtual int openUrl(std::string_view url) = 0;
     // The X11 root window of the default screen, 0 when there is none.
     virtual ForeignWindowId rootWindow() = 0;
-    // Takes the per-user single-instance lock for the life of the process. False when another process
-    // holds it.
+    // Takes the per-user single-instance lock of this display for the life of the process. False when
+    // another process holds it.
     virtual bool acquireInstanceLock() = 0;
 };
 
@@ -121,6 +126,8 @@ Platform& platform() noexcept;
 // alive while installed.
 void installPlatform(Platform* backend) noexcept;
 
+// Installs a backend for its lifetime; afterwards the window system and the message-box audience are as
+// in a fresh process.
 class ScopedPlatform {
 public:
     explicit ScopedPlatform(Platform& backend) noexcept { installPlatform(&backend); }

@@ -1,6 +1,6 @@
 #pragma once
 // Clocks, the platform version, displays, cursor, message boxes, run-time libraries and the URL opener:
-// thin calls on the installed backend (platform.h), named after what the saver asks of its platform.
+// calls on the installed backend (platform.h), named after what the saver asks of its platform.
 
 #include <cstdint>
 #include <string_view>
@@ -29,12 +29,22 @@ inline MonitorHandle monitorFromRect(const Rect& rect) { return platform().monit
 inline void hideCursor() { platform().setCursorVisible(false); }
 inline void showCursor() { platform().setCursorVisible(true); }
 
-// A modal box with an OK button: shown on the display where there is one, printed to stderr where
-// there is none, recorded by the fake.
-inline int messageBox(WindowHandle owner, std::string_view text, std::string_view caption,
-                      MessageBoxIcon icon = MessageBoxIcon::None) {
-    return platform().messageBox(owner, text, caption, icon);
-}
+// Who can answer a modal box. Nobody in a hack, a preview or a scripted run: no person watches the
+// screen there, and a box would block the run (and whatever waits for it) for good.
+enum class MessageBoxAudience { Person, Nobody };
+// Process-wide; Person until the shell knows the run.
+void setMessageBoxAudience(MessageBoxAudience audience) noexcept;
+MessageBoxAudience messageBoxAudience() noexcept;
+
+// A modal box with an OK button. With a person to answer, on a display: the backend's box (while it is
+// up, SIGTERM ends the process at once and the box with it). Otherwise one line on standard error,
+// "vaultmere: CAPTION: TEXT" with the text's line feeds as blanks ("vaultmere: TEXT" without caption).
+// Returns 1 (OK).
+int messageBox(WindowHandle owner, std::string_view text, std::string_view caption,
+               MessageBoxIcon icon = MessageBoxIcon::None);
+
+// One line (without line feed) for whoever started the program, on standard error.
+inline void writeDiagnostic(std::string_view line) { platform().writeDiagnostic(line); }
 
 inline LibraryHandle loadLibrary(std::string_view name) { return platform().loadLibrary(name); }
 inline void* libraryFunction(LibraryHandle library, std::string_view name) {

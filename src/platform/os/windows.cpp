@@ -187,6 +187,19 @@ int getMessage(Message& out) {
     }
 }
 
+bool waitForMessage(std::uint32_t timeoutMs) {
+    const std::uint32_t start = platform().timeMs();
+    for (;;) {
+        pump();
+        if (!ws().queue.empty()) return true;
+        const std::uint32_t waited = platform().timeMs() - start;
+        if (waited >= timeoutMs) return false;
+        const std::uint32_t wait = std::min(timeoutMs - waited, msUntilNextTimer());
+        if (wait == 0) return true;
+        platform().waitEvents(wait);
+    }
+}
+
 void translateMessage(const Message& message) {
     if (message.message != msg::KeyDown) return;
     if (message.wParam >= 0x20 && message.wParam < 0x7F) {

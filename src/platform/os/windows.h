@@ -50,6 +50,9 @@ bool peekMessage(Message& out);
 // Waits for the next message. Returns 0 for Quit, 1 for any other message and -1 when none can ever
 // arrive (the wait would never end) — the caller must stop waiting then.
 int getMessage(Message& out);
+// Waits until a message is waiting (true; it stays queued) or timeoutMs have passed (false), without
+// spinning: the backend blocks on native input meanwhile. A due timer counts as waiting.
+bool waitForMessage(std::uint32_t timeoutMs);
 // Adds a Char message after a printable KeyDown.
 void translateMessage(const Message& message);
 // Calls the target window's procedure; 0 for thread messages and unknown windows.

@@ -30,7 +30,7 @@ std::uint32_t WindowPixel(Display* dpy, Window w, const XVisualInfo& vi, int x, 
     return channel(vi.red_mask) << 16 | channel(vi.green_mask) << 8 | channel(vi.blue_mask);
 }
 
-TEST(ForeignWindow, PresentsIntoWindowsOf24And32BitVisualsAndFollowsResizes) {
+TEST(ForeignWindow, PresentsIntoWindowsOf24And32BitVisualsAndResetsToTheirNewSize) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (ctest runs this under xvfb-run)";
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) GTEST_SKIP() << "cannot open the X display";
@@ -70,12 +70,25 @@ TEST(ForeignWindow, PresentsIntoWindowsOf24And32BitVisualsAndFollowsResizes) {
             EXPECT_EQ(WindowPixel(dpy, w, vi, 32, 1), 0xFF0000u);
 
             // The window grows; once SDL has seen the resize the picture is scaled onto all of it.
+            EXPECT_EQ(dev->TestCooperativeLevel(), kOk);
             XResizeWindow(dpy, w, 96, 72);
             XSync(dpy, False);
             SDL_PumpEvents();
             ASSERT_EQ(dev->Present(), kOk);
             XSync(dpy, False);
             EXPECT_EQ(WindowPixel(dpy, w, vi, 90, 68), 0x3366CCu);
+
+            // The device asks to be reset, and a reset with zero sizes takes the window's new size.
+            EXPECT_EQ(dev->TestCooperativeLevel(), kErrDeviceNotReset);
+            pp.BackBufferWidth = pp.BackBufferHeight = 0;
+            ASSERT_EQ(dev->Reset(&pp), kOk);
+            EXPECT_EQ(pp.BackBufferWidth, 96u);
+            EXPECT_EQ(pp.BackBufferHeight, 72u);
+            EXPECT_EQ(dev->TestCooperativeLevel(), kOk);
+            ASSERT_EQ(dev->Clear(0, nullptr, clear::kTarget, 0xFF00FF00, 1.0f, 0), kOk);
+            ASSERT_EQ(dev->Present(), kOk);
+            XSync(dpy, False);
+            EXPECT_EQ(WindowPixel(dpy, w, vi, 95, 71), 0x00FF00u);
         }
         XDestroyWindow(dpy, w);
         XFreeColormap(dpy, a.colormap);

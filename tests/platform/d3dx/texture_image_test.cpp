@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "image_builders.h"
 #include "platform/d3dx/image_ops.h"
@@ -104,6 +106,56 @@ TEST(TextureImage, MipLevelsAreBoxFiltered) {
     EXPECT_EQ(pixelToArgb(tex.levels[1].bytes.data() + 4, tex.format), 0x00282828u);
     // 1 × 1: mean of (255, 100) and (0, 40) per channel, rounded.
     EXPECT_EQ(pixelToArgb(tex.levels[2].bytes.data(), tex.format), 0x80464646u);
+}
+
+// The plain rule that halveImage computes two channels at a time: per channel, (sum of the 2 x 2
+// block + 2) / 4, with a side of 1 repeating its only row or column and an odd side dropping its last.
+std::uint32_t plainHalvedPixel(const Image& src, std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t dx = src.width > 1 ? 1 : 0, dy = src.height > 1 ? 1 : 0;
+    const std::uint32_t sx = x * (1 + dx), sy = y * (1 + dy);
+    const std::uint32_t block[4] = {src.at(sx, sy), src.at(sx + dx, sy), src.at(sx, sy + dy), src.at(sx + dx, sy + dy)};
+    std::uint32_t v = 0;
+    for (int c = 0; c < 4; ++c) {
+        std::uint32_t sum = 2;
+        for (std::uint32_t p : block) sum += (p >> (8 * c)) & 0xFF;
+        v |= (sum / 4) << (8 * c);
+    }
+    return v;
+}
+
+TEST(TextureImage, HalvingMatchesThePerChannelMeanOnEveryShape) {
+    const std::pair<std::uint32_t, std::uint32_t> shapes[] = {{1, 1}, {1, 5}, {5, 1}, {2, 2}, {7, 3}, {64, 33}};
+    std::uint32_t seed = 1;
+    for (const auto& [w, h] : shapes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        Image src;
+        ASSERT_TRUE(allocateImage(src, w, h));
+        // Channels near 0 and 255 as well as in between, so sums reach 1022 and every rounding occurs.
+        for (std::uint32_t& p : src.pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            p = (seed & 0x01010101u) * 0xFF ^ (seed >> 4 & 0x0F0F0F0Fu);
+        }
+        Image half;
+        ASSERT_TRUE(halveImage(src, half));
+        ASSERT_EQ(half.width, std::max(1u, w / 2));
+        ASSERT_EQ(half.height, std::max(1u, h / 2));
+        for (std::uint32_t y = 0; y < half.height; ++y)
+            for (std::uint32_t x = 0; x < half.width; ++x)
+                ASSERT_EQ(half.at(x, y), plainHalvedPixel(src, x, y)) << x << ", " << y;
+
+        // A run of pixels converts as each pixel does alone.
+        for (PixelFormat f : {PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8, PixelFormat::R5G6B5, PixelFormat::X1R5G5B5,
+                              PixelFormat::A1R5G5B5}) {
+            const std::size_t bpp = bytesPerPixel(f);
+            std::vector<std::uint8_t> run(src.pixels.size() * bpp), one(bpp);
+            convertPixels(src.pixels.data(), src.pixels.size(), f, run.data());
+            for (std::size_t i = 0; i < src.pixels.size(); ++i) {
+                convertPixels(&src.pixels[i], 1, f, one.data());
+                ASSERT_TRUE(std::equal(one.begin(), one.end(), run.begin() + static_cast<std::ptrdiff_t>(i * bpp)))
+                    << static_cast<int>(f) << " pixel " << i;
+            }
+        }
+    }
 }
 
 TEST(TextureImage, ScalingAveragesWhenShrinkingAndInterpolatesWhenGrowing) {

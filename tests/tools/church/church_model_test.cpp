@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "church/church_layout.h"
@@ -15,6 +16,7 @@
 #include "engine/scene_object.h"
 #include "engine/x_model.h"
 #include "platform/d3dx/math.h"
+#include "scene/light_map_projection.h"
 
 namespace vm::church {
 namespace {
@@ -164,15 +166,37 @@ TEST_F(ChurchModel, NameGroupsHoldWhatTheScenePasses) {
                                               "walls_trim_2"}));
 }
 
-TEST_F(ChurchModel, FloorIsTheGroundAndNothingLiesBelowIt) {
+TEST_F(ChurchModel, FloorIsTheGroundAndOnlyTheMirroredWallsReachBelowIt) {
     const SceneObject& floor = byName("Floor14");
     d3d::Vector3 size = floor.Bounds().Size();
     EXPECT_NEAR(size.x, 1752, 1);
     EXPECT_EQ(size.y, 0);
     EXPECT_NEAR(size.z, 1987, 1);
+    // The surfaces whose light map is projected along x carry their reflection under the floor, so their
+    // boxes are centred on it (the mirrored hall pass keeps their maps only then); nothing else goes below.
+    const std::vector<std::string> mirrored = {"wall_front", "Altar_Ceil"};
     for (const SceneObject& o : church_->objects) {
         d3d::Vector3 lo = d3dx::transformCoord(o.Bounds().min, o.WorldMatrix());
-        EXPECT_GE(lo.y, -0.01f) << o.frame->name;
+        d3d::Vector3 hi = d3dx::transformCoord(o.Bounds().max, o.WorldMatrix());
+        if (std::find(mirrored.begin(), mirrored.end(), o.frame->name) == mirrored.end()) {
+            EXPECT_GE(lo.y, -0.01f) << o.frame->name;
+        } else {
+            EXPECT_NEAR(lo.y + hi.y, 0, 0.01f) << o.frame->name;
+        }
+    }
+    for (const std::string& name : mirrored) {
+        const ChurchObject* built = nullptr;
+        for (const ChurchObject& o : *objects_) built = o.name == name ? &o : built;
+        ASSERT_NE(built, nullptr) << name;
+        // Reflected in y = 0, the mesh's corners are the same corners.
+        std::vector<std::tuple<float, float, float>> corners, reflected;
+        for (const d3d::Vector3& p : built->mesh.positions) {
+            corners.emplace_back(p.x, p.y + 0.0f, p.z);  // + 0 turns -0 into 0
+            reflected.emplace_back(p.x, -p.y + 0.0f, p.z);
+        }
+        std::sort(corners.begin(), corners.end());
+        std::sort(reflected.begin(), reflected.end());
+        EXPECT_EQ(corners, reflected) << name << ": the part below the floor is the reflection of the part above";
     }
 }
 
@@ -263,6 +287,22 @@ TEST_F(ChurchModel, LightMapProjectionsCoverTheirSurfaces) {
     // The floor's image runs from the altar end (top row) to the entrance.
     Projection floor{&objectNamed("Floor14"), 2, {1, 1, 0.97f}, {0, 0, -30}};
     EXPECT_LT(projectPoint(floor, {-400, 0, 1400}).y, projectPoint(floor, {-400, 0, -300}).y);
+}
+
+TEST_F(ChurchModel, BakerAndRendererProjectEveryLightMapAlike) {
+    // What the baker stores for a texel is what the renderer samples there: under an identity view the
+    // renderer's texture matrix is the baker's world-to-map matrix.
+    for (const LightMapSurface& surface : churchLightMapSurfaces(*objects_)) {
+        const Projection& p = surface.projection;
+        ASSERT_NE(p.reference, nullptr) << surface.file;
+        engine::BoundingBox box;
+        for (const d3d::Vector3& v : p.reference->mesh.positions) box.Extend(v);
+        const d3d::Matrix renderer =
+            scene::LightMapTextureMatrix(d3dx::identity(), box, p.reference->matrix, p.axis, p.scale, p.offset);
+        const d3d::Matrix baker = projectionMatrix(p);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(renderer.m[r][c], baker.m[r][c], 1e-6f) << surface.file;
+    }
 }
 
 TEST_F(ChurchModel, FlamesNumber72) { EXPECT_EQ(flamePositions(*objects_).size(), 72u); }

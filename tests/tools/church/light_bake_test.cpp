@@ -273,6 +273,31 @@ TEST(LightBaker, FloorInsideASolidBorrowsTheLightAroundItInsteadOfGoingBlack) {
     EXPECT_GT(beside, 0.5f);
 }
 
+TEST(LightBaker, MirroredSurfaceBakesItsUpperHalfAndReflectsItIntoTheLowerHalf) {
+    // A wall at x = -200 reaching from y = -200 to 200 (its reflection under the floor included), lit by a
+    // lamp near its top end.
+    MeshBuilder b;
+    b.polygon({{-200, 0, -200}, {-200, 200, -200}, {-200, 200, 200}, {-200, 0, 200}}, {1, 0, 0}, Look{});
+    b.mirrorBelowFloor();
+    ChurchObject wall{"Wall", {}, b.take("Wall")};
+    ChurchObject floor = floorPart("Floor", 200);
+    LightMapSurface surface{"wall.jpg", 16, 24, {&wall, 1}, {&wall}, true};
+    BakeScene scene;
+    scene.occluders = casterOf({&floor});
+    scene.lights.push_back({{{-150, 180, 150}}, 5, {1, 1, 1}, 100});
+    scene.interior = {0, 100, 0};
+    pictures::Image image = bakeSurfaces({surface}, scene, 0).at(0);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            EXPECT_EQ(std::memcmp(&image.at(x, y), &image.at(x, image.height - 1 - y), sizeof(pictures::Rgba)), 0)
+                << x << ", " << y;
+        }
+    }
+    // The upper half was baked: brighter by the lamp (top row, far end) than at the floor's edge, far
+    // from it.
+    EXPECT_GT(brightness(image.at(image.width - 1, 0)), 2 * brightness(image.at(0, image.height / 2 - 1)));
+}
+
 // Regression: a church without one of the reference parts used to dereference a null object.
 TEST(LightBaker, MissingReferencePartsGiveDimMapsInsteadOfACrash) {
     std::vector<ChurchObject> church;

@@ -39,7 +39,7 @@ void FakePlatform::destroyNativeWindow(WindowHandle handle) {
 
 NativeWindow FakePlatform::nativeWindow(WindowHandle handle) const {
     for (const auto& [made, desc] : createdWindows) {
-        if (made == handle) return {nullptr, desc.foreign, true, desc.rect.width(), desc.rect.height()};
+        if (made == handle) return {nullptr, desc.foreign, !windowsOnDisplay, desc.rect.width(), desc.rect.height()};
     }
     return {};
 }

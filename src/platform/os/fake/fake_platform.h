@@ -7,7 +7,9 @@
 // - Input: scheduled messages are delivered by pollEvents once the clock reaches their time; a message
 //   scheduled for WindowHandle::None goes to the oldest live window (the saver's main window).
 // - Displays, the platform id, foreign windows, libraries and the single-instance lock are fields to set.
-// - Message boxes, opened URLs, cursor changes, windows made and destroyed are recorded.
+// - Message boxes, diagnostic lines, opened URLs, cursor changes, windows made and destroyed are
+//   recorded.
+// - Windows are headless (drawn offscreen) unless windowsOnDisplay is set.
 
 #include <cstdint>
 #include <deque>
@@ -51,6 +53,8 @@ public:
     std::map<std::string, Library> libraries;  // loadable by exact name
     ForeignWindowId root = 0;
     bool otherInstanceHoldsLock = false;
+    bool display = true;                            // hasDisplay
+    bool windowsOnDisplay = false;                  // nativeWindow().headless is the opposite
     int failWindowCreationFrom = -1;                // >= 0: fail once createdWindows holds N entries
     std::function<void(std::uint32_t ms)> onSleep;  // called after each sleep, clock already moved
 
@@ -62,6 +66,7 @@ public:
 
     // --- records ---
     std::vector<Box> boxes;
+    std::vector<std::string> diagnostics;
     std::vector<std::string> openedUrls;
     std::vector<std::string> loadedLibraries, freedLibraries;
     std::vector<std::pair<WindowHandle, WindowDesc>> createdWindows;
@@ -95,7 +100,9 @@ public:
     bool currentDisplaySettings(std::string_view device, DisplaySettings& out) override;
     MonitorHandle monitorFromRect(const Rect& rect) override;
     void setCursorVisible(bool visible) override;
+    bool hasDisplay() override { return display; }
     int messageBox(WindowHandle owner, std::string_view text, std::string_view caption, MessageBoxIcon icon) override;
+    void writeDiagnostic(std::string_view line) override { diagnostics.emplace_back(line); }
     LibraryHandle loadLibrary(std::string_view name) override;
     void* libraryFunction(LibraryHandle library, std::string_view name) override;
     void freeLibrary(LibraryHandle library) override;

@@ -65,6 +65,11 @@ bool SdlPlatform::videoUp() {
         videoState_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
         const char* driver = videoState_ == 1 ? SDL_GetCurrentVideoDriver() : nullptr;
         headless_ = !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+        if (driver && std::strcmp(driver, "x11") == 0) {
+            // After SDL's start-up, whose own temporary handlers restore ours.
+            x11::ignoreErrors();
+            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // to see a foreign window's DestroyNotify
+        }
     }
     return videoState_ == 1;
 }
@@ -91,6 +96,11 @@ int SdlPlatform::createNativeWindow(WindowHandle handle, const WindowDesc& desc)
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, (desc.style & style::Child) ? "0" : "1");
         entry.window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(desc.foreign)));
         entry.foreign = desc.foreign;
+        if (entry.window) {
+            x11::watchForeignWindow(entry.window);
+            // The host's pane is mapped already: no exposure will come to ask for the first picture.
+            if (desc.style & style::Child) firstPaints_.push_back(handle);
+        }
     } else {
         SDL_Rect origin{0, 0, 0, 0};
         SDL_GetDisplayBounds(0, &origin);
@@ -109,6 +119,7 @@ int SdlPlatform::createNativeWindow(WindowHandle handle, const WindowDesc& desc)
         if (entry.window) x11::setBlackBackground(xDisplay(), x11::windowOf(entry.window));
     }
     if (!entry.window) return kFail;
+    if (!sdlConnection_) sdlConnection_ = x11::connectionOf(entry.window);
     windows_[handle] = entry;
     return kOk;
 }
@@ -116,9 +127,13 @@ int SdlPlatform::createNativeWindow(WindowHandle handle, const WindowDesc& desc)
 void SdlPlatform::destroyNativeWindow(WindowHandle handle) {
     auto it = windows_.find(handle);
     if (it == windows_.end()) return;
-    // SDL leaves an adopted foreign window alone: it belongs to its creator.
+    // SDL leaves an adopted foreign window alone: it belongs to its creator. Its creator may have
+    // destroyed it already: the errors that brings must come in while they are still ignored.
+    _XDisplay* connection = it->second.foreign ? x11::connectionOf(it->second.window) : nullptr;
     if (it->second.window) SDL_DestroyWindow(it->second.window);
+    x11::sync(connection);
     windows_.erase(it);
+    std::erase(firstPaints_, handle);
 }
 
 NativeWindow SdlPlatform::nativeWindow(WindowHandle handle) const {
@@ -156,6 +171,8 @@ int SdlPlatform::paintBitmap(WindowHandle handle, std::span<const std::uint8_t> 
 
 void SdlPlatform::pollEvents(std::vector<Message>& out) {
     if (videoState_ != 1) return;
+    for (WindowHandle w : firstPaints_) out.push_back({w, msg::Paint, 0, 0});
+    firstPaints_.clear();
     auto handleOf = [&](Uint32 windowId) {
         SDL_Window* window = SDL_GetWindowFromID(windowId);
         for (auto& [handle, entry] : windows_) {
@@ -208,6 +225,15 @@ void SdlPlatform::pollEvents(std::vector<Message>& out) {
                 }
                 break;
             }
+            case SDL_SYSWMEVENT:
+                if (std::uint64_t gone = x11::destroyedWindow(event.syswm.msg)) {
+                    for (auto& [handle, entry] : windows_) {
+                        if (entry.foreign != gone || entry.gone) continue;
+                        entry.gone = true;
+                        out.push_back({handle, msg::Destroy, 0, 0});
+                    }
+                }
+                break;
             default: break;  // SDL_QUIT included: closing is handled per window
         }
     }
@@ -216,10 +242,15 @@ void SdlPlatform::pollEvents(std::vector<Message>& out) {
 bool SdlPlatform::waitEvents(std::uint32_t timeoutMs) {
     // Short slices, so a termination request is seen promptly.
     int slice = static_cast<int>(std::min<std::uint32_t>(timeoutMs, 50));
-    if (videoState_ == 1)
+    if (sdlConnection_) {
+        // Not SDL's own wait: it wakes itself by sending an event to one of our windows, and a host
+        // may have destroyed that window, an error SDL only reports when it closes its connection.
+        x11::waitForInput(sdlConnection_, slice);
+    } else if (videoState_ == 1 && !headless_) {
         SDL_WaitEventTimeout(nullptr, slice);
-    else
+    } else {
         SDL_Delay(static_cast<Uint32>(slice));
+    }
     return true;
 }
 
@@ -297,6 +328,13 @@ void SdlPlatform::setCursorVisible(bool visible) {
     if (videoState_ == 1) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+void SdlPlatform::writeDiagnostic(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 int SdlPlatform::messageBox(WindowHandle owner, std::string_view text, std::string_view caption, MessageBoxIcon icon) {
     if (hasDisplay()) {
         Uint32 flags = icon == MessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
@@ -347,6 +385,11 @@ int SdlPlatform::openUrl(std::string_view url) {
 
 ForeignWindowId SdlPlatform::rootWindow() { return x11::rootWindow(xDisplay()); }
 
-bool SdlPlatform::acquireInstanceLock() { return lock_.acquire(defaultInstanceLockPath()); }
+bool SdlPlatform::acquireInstanceLock() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* display = x && *x ? x : wayland && *wayland ? wayland : "";
+    return lock_.acquire(instanceLockPath(display));
+}
 
 }  // namespace vm::os

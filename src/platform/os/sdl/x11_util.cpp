@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 namespace vm::os::x11 {
 namespace {
@@ -13,6 +14,8 @@ int recordError(Display*, XErrorEvent*) {
     gXError = true;
     return 0;
 }
+
+int ignoreError(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
@@ -56,6 +59,49 @@ void setBlackBackground(_XDisplay* display, std::uint64_t window) noexcept {
     XClearWindow(display, static_cast<::Window>(window));
     XSync(display, False);
     XSetErrorHandler(previous);
+}
+
+void ignoreErrors() noexcept { XSetErrorHandler(ignoreError); }
+
+void watchForeignWindow(SDL_Window* window) noexcept {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    gXError = false;
+    auto previous = XSetErrorHandler(recordError);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, info.info.x11.window, &attributes)) {
+        XSelectInput(display, info.info.x11.window, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+}
+
+_XDisplay* connectionOf(SDL_Window* window) noexcept {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+void sync(_XDisplay* display) noexcept {
+    if (display) XSync(display, False);
+}
+
+void waitForInput(_XDisplay* display, int timeoutMs) noexcept {
+    if (!display) return;
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) > 0) return;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, timeoutMs);
+}
+
+std::uint64_t destroyedWindow(const SDL_SysWMmsg* message) noexcept {
+    if (!message || message->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& event = message->msg.x11.event;
+    return event.type == DestroyNotify ? static_cast<std::uint64_t>(event.xdestroywindow.window) : 0;
 }
 
 }  // namespace vm::os::x11
