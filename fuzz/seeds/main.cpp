@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     SeedFolder(corpus, "fuzz_def_settings").addFile(source / "resources/def_settings.txt");
     addFolderFiles(SeedFolder(corpus, "fuzz_text_table"), source / "resources/texts", ".txt");
     makeRegistrySeeds(SeedFolder(corpus, "fuzz_registry_file"));
+    addFolderFiles(SeedFolder(corpus, "fuzz_dialog_template"), source / "resources/dialogs", ".dlg");
 
     const SeedFolder xfile(corpus, "fuzz_xfile");
     xfile.addFile(generated / "church/lights.x");

@@ -95,6 +95,7 @@ RunOutcome runSaver(const RunSetup& setup) {
         saver.run();
         outcome.frames = saver.framesRendered();
         outcome.boxes = fake.boxes;
+        outcome.diagnostics = fake.diagnostics;
         outcome.sceneObjects = saver.sceneObjects;
         outcome.churchObjects = saver.churchObjects;
         outcome.texturedMaterials = saver.texturedMaterials;

@@ -52,6 +52,7 @@ struct RunOutcome {
     long frames = 0;
     std::string log;  // Saver_Log.txt as the run left it
     std::vector<os::FakePlatform::Box> boxes;
+    std::vector<std::string> diagnostics;  // standard error's lines: where the boxes go in a headless run
     std::size_t sceneObjects = 0, churchObjects = 0;
     std::size_t texturedMaterials = 0, plainMaterials = 0;  // over every mesh of both models
     bool flying = false;

@@ -2,8 +2,8 @@
 // asked or at all, no cross-fade target, no sound device, a settings folder that cannot be written. The
 // saver says so as its Parts say, runs degraded where it can, and always ends.
 //
-// Host windows (missing, destroyed or resized under the saver) and the /p variants join this file with
-// the shell's handling of foreign windows.
+// Host windows (missing, destroyed or resized under the saver) and the /p variants need a real X server:
+// they are in tests/e2e/host_window_test.cpp, their statuses in tests/app/run_mode_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,10 @@ TEST(StandInFault, NoUsableDisplayAdapterIsReportedAndNothingRuns) {
     const RunOutcome run = runSaver(setup);
     EXPECT_FALSE(run.overran);
     EXPECT_EQ(run.frames, 0);
-    ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].caption, "Error!");
+    // A headless run has nobody to answer a box: the message is one line on standard error.
+    EXPECT_TRUE(run.boxes.empty());
+    ASSERT_EQ(run.diagnostics.size(), 1u);
+    EXPECT_EQ(run.diagnostics[0].rfind("vaultmere: Error!: ", 0), 0u) << run.diagnostics[0];
     EXPECT_TRUE(logHas(run, "Cant Enumerate Device List")) << run.log;
 }
 
@@ -65,9 +67,8 @@ TEST(StandInFault, WithoutAWindowThereIsNoDeviceAndTheRunEnds) {
     EXPECT_FALSE(run.overran);
     EXPECT_EQ(run.frames, 0);
     EXPECT_TRUE(logHas(run, "Cannot create Saver Window!")) << run.log;
-    ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].text, "Could not find any compatible Direct3D\ndevices.");
-    EXPECT_EQ(run.boxes[0].caption, "Error!");
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(run.diagnostics, std::vector<std::string>{"vaultmere: Error!: Could not find any compatible Direct3D devices."});
 }
 
 TEST(StandInFault, WithoutAFadeTargetATrackChangeIsACut) {
