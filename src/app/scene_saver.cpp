@@ -31,6 +31,7 @@ int SceneSaver::initDefaults() {
     scene::ChurchSceneHooks hooks;
     // --seed fixes the track order of a run; otherwise the scene seeds from the clock.
     if (launch_.seed) hooks.seedClock = [seed = *launch_.seed] { return seed; };
+    hooks.log = &log();
     scene_.reset(new (std::nothrow) scene::ChurchScene(std::move(hooks)));
     playedTracks_.clear();
     currentTrack_ = 0;
@@ -79,8 +80,10 @@ int SceneSaver::loadScene(d3d::Device* device) {
     // The viewport may have changed since device creation: the screen rectangles follow it.
     gfx::QuadBufferPool::instance().attach(device, static_cast<std::uint64_t>(mainWindow()));
     camera_.LoadParams(scene::kCameraParamsFile);  // optional, from the working directory
-    if (const std::vector<std::uint8_t> tracks = readSceneFile(scene::kCameraTracksFile); !tracks.empty())
-        camera_.LoadTracks(tracks);
+    // Without tracks the camera keeps its fixed view.
+    const std::vector<std::uint8_t> tracks = readSceneFile(scene::kCameraTracksFile);
+    if (tracks.empty() || camera_.LoadTracks(tracks) != 0)
+        log().writeLine(std::string("Cannot load ") + scene::kCameraTracksFile);
     playedTracks_.assign(static_cast<std::size_t>(camera_.TrackCount()), 0);
     currentTrack_ = 0;
     trackChanges_ = 0;

@@ -96,12 +96,17 @@ TextureRef TextureTable::LoadFromMemory(const void* data, std::size_t size, cons
         } else {
             e.loaded = false;
             e.texture.reset();
+            logLoadFailure(ref.name);
             warn(r);
         }
     } catch (const std::bad_alloc&) {
         // Out of memory while naming the entry: the caller gets an untextured reference.
     }
     return ref;
+}
+
+void TextureTable::logLoadFailure(std::string_view name) const {
+    if (log_) log_->writeLine("Cannot load " + std::string(name));
 }
 
 void TextureTable::warn(d3d::Result failure) noexcept {
@@ -162,11 +167,17 @@ int LoadArchiveTexture(d3d::Device* device, const char* fileName, std::shared_pt
         MediaBlob blob = loadMediaBlob(kSceneArchive);
         std::uint8_t* bytes = nullptr;
         std::uint32_t size = 0;
-        if (!MediaArchive::extractFile(fileName, blob, kSceneArchivePassword, bytes, size)) return d3d::kErrNotFound;
+        if (!MediaArchive::extractFile(fileName, blob, kSceneArchivePassword, bytes, size)) {
+            TextureTable::instance().logLoadFailure(fileName);
+            return d3d::kErrNotFound;
+        }
         MediaFile file(bytes);
         std::unique_ptr<d3d::Texture> texture;
         const d3d::Result r = d3dx::CreateTextureFromFileInMemory(device, file.get(), size, &texture);
-        if (d3d::Failed(r)) return r;
+        if (d3d::Failed(r)) {
+            TextureTable::instance().logLoadFailure(fileName);
+            return r;
+        }
         std::shared_ptr<d3d::Texture> made(std::move(texture));
         std::erase_if(shared, [](const SharedTexture& s) { return s.texture.expired(); });
         shared.push_back({device, fileName, made});

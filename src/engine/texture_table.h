@@ -8,6 +8,8 @@
 // - A failed first attempt is retried at min(256, MaxTextureWidth) square in the fallback format
 //   (A1R5G5B5 when the adapter offers it, else R5G6B5). A failed retry leaves an entry with no texture
 //   and shows one warning box per table; the entry still gets an index.
+// - The log (setLog) gets "Texture NAME was Loaded." and an empty line for every texture made, and
+//   "Cannot load NAME" for every one that could not be made, here or by LoadArchiveTexture.
 // - Capacity 1000 entries, names and groups of 127 bytes: a full table returns -1 without loading,
 //   longer names are cut to 127 bytes (so they still dedupe among themselves).
 // - BindTexture(stage, -1) clears the stage; other indexes outside 0..count-1 or stages outside 0..7
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/d3d/d3d.h"
@@ -42,6 +45,8 @@ public:
     static TextureTable& instance() noexcept;
 
     void setLog(LogFile* log) noexcept { log_ = log; }
+    // "Cannot load NAME" in the log, when there is one.
+    void logLoadFailure(std::string_view name) const;
     void Init(d3d::Direct3D* direct3d, d3d::Device* device, d3d::Format adapterFormat,
               os::WindowHandle window) noexcept;
     void Clear() noexcept;
@@ -76,8 +81,9 @@ private:
 inline constexpr const char* kSceneArchivePassword = "vm";
 
 // Scene archive (MediaData 469) texture loader for models and the flame: the D3DX result, or a
-// failure when the file is not in the archive (out untouched). A file already made into a texture
-// for the device, and still held by someone, is handed out again instead of being made twice.
+// failure when the file is not in the archive (out untouched); a failure is logged through the table's log. A file
+// already made into a texture for the device, and still held by someone, is handed out again instead of being made
+// twice.
 int LoadArchiveTexture(d3d::Device* device, const char* fileName, std::shared_ptr<d3d::Texture>* out);
 
 }  // namespace vm::engine

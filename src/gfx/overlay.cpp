@@ -79,7 +79,10 @@ void Overlay::loadGlyphs(engine::TextureTable& table, LogFile* log) noexcept {
         std::snprintf(path, sizeof path, "%s%s", kGlyphGroup, kGlyphNames[i]);
         std::uint8_t* bytes = nullptr;
         std::uint32_t size = 0;
-        if (!blob.data || !MediaArchive::extractFile(path, blob, kGlyphArchivePassword, bytes, size)) continue;
+        if (!blob.data || !MediaArchive::extractFile(path, blob, kGlyphArchivePassword, bytes, size)) {
+            if (log) log->writeLine(std::string("Cannot load ") + path);
+            continue;
+        }
         MediaFile file(bytes);
         glyphs[static_cast<std::size_t>(i)] = table.LoadFromMemory(file.get(), size, kGlyphNames[i], kGlyphGroup);
     }

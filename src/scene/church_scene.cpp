@@ -5,6 +5,7 @@
 #include "archive/media_archive.h"
 #include "archive/media_blob.h"
 #include "archive/resource/media_resource.h"
+#include "base/log_file.h"
 #include "engine/texture_table.h"
 #include "platform/os/system.h"
 
@@ -51,7 +52,9 @@ ChurchScene::~ChurchScene() { Release(); }
 void ChurchScene::LoadModel(engine::XModel& model, const char* fileName) {
     // A missing or unreadable model is no error: it stays empty and its groups hold nulls or nothing.
     const std::vector<std::uint8_t> bytes = hooks_.readMedia(fileName);
-    if (!bytes.empty()) model.LoadFromMemory(bytes.data(), bytes.size());
+    if (bytes.empty() || model.LoadFromMemory(bytes.data(), bytes.size()) < 0) {
+        if (hooks_.log) hooks_.log->writeLine(std::string("Cannot load ") + fileName);
+    }
 }
 
 std::shared_ptr<d3d::Texture> ChurchScene::LoadLightMap(const char* fileName) {

@@ -31,6 +31,10 @@
 #include "platform/d3d/device.h"
 #include "scene/church_groups.h"
 
+namespace vm {
+class LogFile;
+}
+
 namespace vm::scene {
 
 inline constexpr const char* kChurchModelFile = "church11.X";
@@ -47,6 +51,7 @@ struct ChurchSceneHooks {
     MediaReader readMedia = nullptr;                  // null: the scene archive (MediaData 469)
     engine::TextureLoaderHook loadTexture = nullptr;  // null: engine::LoadArchiveTexture
     std::function<std::uint32_t()> seedClock;         // empty: seconds since the epoch
+    LogFile* log = nullptr;                           // gets "Cannot load NAME" for a model not loaded
 };
 
 // Scene media file from the embedded scene archive; empty when missing or unreadable.

@@ -7,7 +7,8 @@
 // - MusicVolume, Width, Height, BitCount, FSAA: the number itself; on reading 0 leaves the field alone;
 //   MusicVolume is held to 1..100, the only range the music and the dialog can use;
 // - GmCntrl: the byte widened; on reading a non-zero value sets the field to its low byte.
-// Registry failures are silent for the user; the operations still report them to the caller.
+// Registry failures are silent for the user; the operations still report them to the caller. The file
+// behind the registry is read line by line: a damaged line costs only its own value (os/registry.h).
 
 #include <cstdint>
 #include <functional>

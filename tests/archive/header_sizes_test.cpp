@@ -18,6 +18,8 @@ std::atomic<bool> watching{false};
 std::atomic<std::size_t> largest{0};
 }  // namespace
 
+// Every array form is replaced, each going to malloc and free, so that what one form allocates its
+// partner releases: the reader's buffers are freed through unique_ptr<T[]>, with the plain delete[].
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     if (watching) {
         std::size_t seen = largest;
@@ -26,6 +28,13 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     }
     return std::malloc(size == 0 ? 1 : size);
 }
+void* operator new[](std::size_t size) {
+    void* p = operator new[](size, std::nothrow);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace vm {

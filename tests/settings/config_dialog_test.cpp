@@ -394,7 +394,8 @@ TEST_F(ConfigDialogTest, CancelEscapeAndTheCloseBoxWriteNothing) {
         {"Esc", [](Dialog& d) { d.pressEscape(); }},
         {"close box", [](Dialog& d) { d.closeBox(); }},
     };
-    for (const auto& [name, dismiss] : ways) {
+    for (const auto& [name, way] : ways) {
+        const std::function<void(Dialog&)>& dismiss = way;  // a lambda may not capture a structured binding
         EXPECT_EQ(show({[&](Dialog& d) {
                       d.click(kShowFps);
                       dismiss(d);

@@ -375,6 +375,38 @@ TEST_F(SettingsFileTest, CorruptOrUnwritableFile) {
     EXPECT_LT(store.writeSceneOptions(SceneOptions{true, true, true}), 0);
 }
 
+// One damaged line costs only its own value; the file as the person left it is kept beside the new one.
+TEST_F(SettingsFileTest, ADamagedLineCostsOnlyItsOwnValue) {
+    const std::string text =
+        "[Software\\BRASSWICK Studio\\Vaultmere 3D Screensaver]\n"
+        "ShowFPS=dword:00000002\n"
+        "MusicVolume=dword:2x\n"  // a typo: MusicVolume keeps its default
+        "Width=dword:00000400\n"
+        "Height 768\n"  // no '=': Height keeps its default
+        "GmCntrl=dword:00000096\n";
+    {
+        std::FILE* f = std::fopen(file_.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    SettingsRecord record;
+    EXPECT_EQ(store.readRegistry(record), os::kRegOk);
+    SettingsRecord expected;
+    expected.ShowFPS = true;
+    expected.Width = 1024;
+    expected.GmCntrl = 150;
+    EXPECT_EQ(record, expected);
+
+    ASSERT_EQ(store.writeRegistry(record), os::kRegOk);
+    std::FILE* aside = std::fopen((file_ + ".corrupt").c_str(), "rb");
+    ASSERT_NE(aside, nullptr);
+    std::string kept(text.size() + 1, '\0');
+    kept.resize(std::fread(kept.data(), 1, kept.size(), aside));
+    std::fclose(aside);
+    EXPECT_EQ(kept, text);
+}
+
 TEST_F(SettingsFileTest, WriteInterruptedAnywhereLeavesOldOrNewSettings) {
     const SettingsRecord oldRecord{.ShowFPS = true, .MusicVolume = 20, .Width = 640, .GmCntrl = 90};
     const SettingsRecord newRecord{.ShowFPS = false, .MusicVolume = 80, .Width = 1920, .GmCntrl = 150};

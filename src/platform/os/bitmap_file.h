@@ -8,9 +8,15 @@
 
 namespace vm::os {
 
+// Largest side and pixel count a bitmap resource may declare (the pictures we carry are a few hundred
+// pixels wide).
+inline constexpr std::int64_t kMaxBitmapSide = 8192;
+inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{16} << 20;
+
 // The bytes as a complete BMP file: unchanged when they already start with "BM", otherwise with a
 // file header whose pixel offset follows the info header, the colour masks and the palette. Empty when
-// the info header is cut short or implausible (the decoder never sees a header pointing past the end).
+// the info header is cut short or implausible, so a decoder never sees a header pointing past the end,
+// nor a picture beyond the limits above or (for rows of fixed size) larger than the bytes present.
 std::vector<std::uint8_t> bitmapFileFromResource(std::span<const std::uint8_t> resource);
 
 }  // namespace vm::os

@@ -41,7 +41,7 @@ RegistryDocument loadHive(RegHive hive) {
     if (hive == RegHive::LocalMachine) return b.machine;
     if (b.path.empty()) return b.memoryUser;
     RegistryDocument doc;
-    readRegistryFile(b.path, doc);  // whatever went wrong, the registry reads as empty
+    readRegistryFile(b.path, doc);  // whatever went wrong, the values that could be read count
     return doc;
 }
 
@@ -62,8 +62,8 @@ int commit(const std::string& keyPath, const std::vector<std::pair<std::string, 
     switch (readRegistryFile(b.path, doc)) {
         case RegFileState::Missing:
         case RegFileState::Loaded: break;
-        case RegFileState::Corrupt:
-            if (setAsideCorruptRegistryFile(b.path) != 0) return kRegIoError;
+        case RegFileState::Damaged:
+            if (setAsideDamagedRegistryFile(b.path) != 0) return kRegIoError;
             break;
         case RegFileState::Unreadable: return kRegIoError;  // replacing what we cannot read could destroy it
     }

@@ -8,8 +8,9 @@
 //   change saved by another process is seen by the next open. Sets go to the open key at once and reach
 //   the file when the key is flushed or closed: the file is re-read under a lock, the key's changed
 //   values are applied, and the file is replaced atomically (old or new content after any crash).
-//   A missing, unreadable or corrupt file reads as empty and is never a crash; a corrupt file is moved
-//   aside to "registry.ini.corrupt" before it is first replaced.
+//   A missing or unreadable file reads as empty and is never a crash. A damaged file is read line by
+//   line: every value on a good line counts, the damaged lines are skipped, and the file is kept as
+//   "registry.ini.corrupt" before it is first replaced, so what a person wrote there is not lost.
 // - LocalMachine: Linux has no machine-wide registry that this program could share, so this hive lives
 //   in memory only, is empty at start and is read-only to the program (creating or writing gives
 //   kRegAccessDenied). Tests put values into it with seedRegistryValue.

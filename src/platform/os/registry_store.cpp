@@ -11,9 +11,24 @@ namespace {
 
 char lowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool sameName(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+// Names compare case-blind: the indexes hold them lower-cased.
+std::string indexName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = lowerAscii(c);
+    return lower;
+}
+
+// GKeyFile's idea of white space around names, values and lines.
+bool isBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string_view trimLeft(std::string_view s) noexcept {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    return s;
+}
+
+std::string_view trimRight(std::string_view s) noexcept {
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
 }
 
 bool isPrintable(char c) noexcept { return c >= 0x20 && c <= 0x7E; }
@@ -92,9 +107,6 @@ std::string encodeValue(const RegValue& v) {
 struct KeyFileDeleter {
     void operator()(GKeyFile* f) const noexcept { g_key_file_free(f); }
 };
-struct StrvDeleter {
-    void operator()(gchar** v) const noexcept { g_strfreev(v); }
-};
 struct GFreeDeleter {
     void operator()(gchar* p) const noexcept { g_free(p); }
 };
@@ -124,10 +136,8 @@ bool isValidRegValueName(std::string_view name) noexcept {
 }
 
 RegistryDocument::Key* RegistryDocument::findKey(std::string_view path) noexcept {
-    for (Key& k : keys_) {
-        if (sameName(k.path, path)) return &k;
-    }
-    return nullptr;
+    const auto it = keyIndex_.find(indexName(path));
+    return it == keyIndex_.end() ? nullptr : &keys_[it->second];
 }
 
 const RegistryDocument::Key* RegistryDocument::key(std::string_view path) const noexcept {
@@ -137,28 +147,30 @@ const RegistryDocument::Key* RegistryDocument::key(std::string_view path) const 
 bool RegistryDocument::hasKey(std::string_view path) const noexcept { return key(path) != nullptr; }
 
 const RegValue* RegistryDocument::find(std::string_view path, std::string_view name) const noexcept {
-    const Key* k = key(path);
-    if (!k) return nullptr;
-    for (const auto& [n, v] : k->values) {
-        if (sameName(n, name)) return &v;
-    }
-    return nullptr;
+    const auto k = keyIndex_.find(indexName(path));
+    if (k == keyIndex_.end()) return nullptr;
+    const auto& names = valueIndex_[k->second];
+    const auto v = names.find(indexName(name));
+    return v == names.end() ? nullptr : &keys_[k->second].values[v->second].second;
 }
 
 void RegistryDocument::createKey(std::string_view path) {
-    if (!findKey(path)) keys_.push_back(Key{std::string(path), {}});
+    if (keyIndex_.try_emplace(indexName(path), keys_.size()).second) {
+        keys_.push_back(Key{std::string(path), {}});
+        valueIndex_.emplace_back();
+    }
 }
 
 void RegistryDocument::set(std::string_view path, std::string_view name, RegValue value) {
     createKey(path);
-    Key* k = findKey(path);
-    for (auto& [n, v] : k->values) {
-        if (sameName(n, name)) {
-            v = std::move(value);
-            return;
-        }
+    const std::size_t k = keyIndex_.at(indexName(path));
+    auto& values = keys_[k].values;
+    const auto [it, added] = valueIndex_[k].try_emplace(indexName(name), values.size());
+    if (added) {
+        values.emplace_back(std::string(name), std::move(value));
+    } else {
+        values[it->second].second = std::move(value);
     }
-    k->values.emplace_back(std::string(name), std::move(value));
 }
 
 std::string RegistryDocument::serialize() const {
@@ -176,22 +188,42 @@ std::string RegistryDocument::serialize() const {
     return data ? std::string(data.get(), length) : std::string();
 }
 
-bool RegistryDocument::parse(std::string_view text) {
+std::size_t RegistryDocument::parse(std::string_view text) {
     keys_.clear();
-    std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
-    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) return false;
-    std::unique_ptr<gchar*, StrvDeleter> groups(g_key_file_get_groups(file.get(), nullptr));
-    for (gchar** g = groups.get(); g && *g; ++g) {
-        if (!isValidRegKeyPath(*g)) continue;
-        std::unique_ptr<gchar*, StrvDeleter> names(g_key_file_get_keys(file.get(), *g, nullptr, nullptr));
-        for (gchar** n = names.get(); n && *n; ++n) {
-            if (!isValidRegValueName(*n)) continue;
-            std::unique_ptr<gchar, GFreeDeleter> raw(g_key_file_get_value(file.get(), *g, *n, nullptr));
-            RegValue value;
-            if (raw && decodeValue(raw.get(), value)) set(*g, *n, std::move(value));
+    keyIndex_.clear();
+    valueIndex_.clear();
+    std::size_t skipped = 0;
+    std::string group;        // the current header's path
+    bool groupValid = false;  // false before the first header and under a bad one
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = trimLeft(line);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            // The path runs to the last ']' on the line.
+            const std::size_t close = line.rfind(']');
+            group = close == std::string_view::npos ? std::string() : std::string(line.substr(1, close - 1));
+            groupValid = close != std::string_view::npos && isValidRegKeyPath(group);
+            if (!groupValid) ++skipped;
+            continue;
         }
+        const std::size_t eq = line.find('=');
+        RegValue value;
+        if (!groupValid || eq == std::string_view::npos) {
+            ++skipped;
+            continue;
+        }
+        const std::string_view name = trimRight(line.substr(0, eq));
+        if (!isValidRegValueName(name) || !decodeValue(trimLeft(line.substr(eq + 1)), value)) {
+            ++skipped;
+            continue;
+        }
+        set(group, name, std::move(value));
     }
-    return true;
+    return skipped;
 }
 
 }  // namespace vm::os

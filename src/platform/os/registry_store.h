@@ -12,11 +12,15 @@
 //     Path=sz:/home/me/audio
 // String bytes outside 0x20..0x7E (and a backslash, and a trailing blank) are written as \xHH, so any
 // 8-bit string survives unchanged. Keys without values are not written.
+//
+// Reading is line by line and forgiving, since people edit this file: a damaged line costs only its own
+// value (see parse).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,13 +65,21 @@ public:
 
     // The INI text described above.
     std::string serialize() const;
-    // Replaces the content with the parsed text. Returns false (leaving the document empty) when the
-    // text is not a key file at all; entries with bad names or undecodable values are skipped.
-    bool parse(std::string_view text);
+    // Replaces the content with the text, read line by line as GKeyFile reads it: blank lines, "#"
+    // comments, "[key path]" headers and "name=value" entries (blanks around "=" and a trailing CR are
+    // dropped; a later entry of the same name wins). Every other line is skipped, and so is an entry
+    // with a bad name or an undecodable value, an entry before the first header, and every entry under
+    // a header whose path is not valid; all other values count. Returns the number of lines skipped.
+    // Time and memory are linear in the length of the text.
+    std::size_t parse(std::string_view text);
 
 private:
     Key* findKey(std::string_view path) noexcept;
     std::vector<Key> keys_;
+    // Lower-cased path to its index in keys_, and per key lower-cased value name to its index in values,
+    // so that a file of n values loads in O(n).
+    std::unordered_map<std::string, std::size_t> keyIndex_;
+    std::vector<std::unordered_map<std::string, std::size_t>> valueIndex_;
 };
 
 }  // namespace vm::os

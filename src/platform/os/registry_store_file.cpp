@@ -78,9 +78,8 @@ RegFileState readRegistryFile(const std::string& path, RegistryDocument& doc) {
     }
     ::close(fd);
     if (failed) return RegFileState::Unreadable;
-    if (tooLarge) return RegFileState::Corrupt;
-    if (!doc.parse(bytes)) return RegFileState::Corrupt;
-    return RegFileState::Loaded;
+    if (tooLarge) return RegFileState::Damaged;
+    return doc.parse(bytes) == 0 ? RegFileState::Loaded : RegFileState::Damaged;
 }
 
 int replaceRegistryFile(const std::string& path, std::string_view bytes) {
@@ -139,8 +138,13 @@ void removeStaleRegistryTemporaries(const std::string& path) {
     g_dir_close(dir);
 }
 
-int setAsideCorruptRegistryFile(const std::string& path) {
+int setAsideDamagedRegistryFile(const std::string& path) {
     const std::string aside = path + ".corrupt";
+    // A second name for the same file: the replace then gives the first name a new file and the second
+    // keeps the old one. Where hard links are not supported, moving it aside does the same at the cost
+    // of a moment without the file.
+    ::unlink(aside.c_str());
+    if (::link(path.c_str(), aside.c_str()) == 0) return 0;
     return ::rename(path.c_str(), aside.c_str()) == 0 ? 0 : -1;
 }
 

@@ -13,17 +13,18 @@
 
 namespace vm::os {
 
-// Larger files are not ours: treated like a corrupt one.
+// Larger files are not ours: not read at all, and set aside like a damaged one.
 inline constexpr std::size_t kRegMaxFileBytes = 1024 * 1024;
 
 enum class RegFileState {
     Missing,     // no file: an empty registry
-    Loaded,      // parsed
-    Corrupt,     // present but not a key file (or too large): reads as empty
+    Loaded,      // every line read
+    Damaged,     // some lines (or all) could not be read, or the file is too large: the values that could
+                 // be read count; set it aside before replacing it, or the damaged lines are lost
     Unreadable,  // present but cannot be read (a folder, an I/O error): reads as empty, must not be replaced
 };
 
-// Fills doc (empty unless Loaded).
+// Fills doc with every value that could be read (none unless Loaded or Damaged).
 RegFileState readRegistryFile(const std::string& path, RegistryDocument& doc);
 
 // 0 on success, negative on failure (the old file is then untouched). Creates missing folders (0700).
@@ -33,8 +34,10 @@ int replaceRegistryFile(const std::string& path, std::string_view bytes);
 // while holding the RegistryFileLock, so no live writer's temporary is taken.
 void removeStaleRegistryTemporaries(const std::string& path);
 
-// Moves a corrupt file to path + ".corrupt" so that replacing it loses nothing a person could recover.
-int setAsideCorruptRegistryFile(const std::string& path);
+// Keeps a damaged file's content at path + ".corrupt" (replacing an older one there) so that replacing
+// the file loses nothing a person could recover. The content stays at path too until it is replaced, so
+// a crash in between loses no value either.
+int setAsideDamagedRegistryFile(const std::string& path);
 
 // Advisory exclusive lock on path + ".lock" around a read-merge-replace, so two processes that flush at
 // once do not drop each other's values. Unlocks on destruction; a lock that cannot be taken is skipped.

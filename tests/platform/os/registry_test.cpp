@@ -161,35 +161,61 @@ TEST(RegistryRules, AccessTypesAndNames) {
     EXPECT_EQ(regQueryDword(fresh, "ScreenSaveUsePassword", n), kRegNotFound);
 }
 
-TEST_F(RegistryFileTest, DamagedFilesReadAsEmptyAndAreNotLost) {
+TEST_F(RegistryFileTest, DamagedLinesAreSkippedGoodValuesCountAndNothingIsLost) {
+    const std::string header = "[Software\\BRASSWICK Studio\\Vaultmere 3D Screensaver]\n";
     struct Case {
         const char* name;
         std::string content;
-        bool keptAside;  // a corrupt file is moved to .corrupt before the first save
+        std::vector<std::pair<const char*, long long>> values;  // -1: not read
+        bool keptAside;  // a damaged file is kept as .corrupt before the first save
     };
     const std::vector<Case> cases = {
-        {"NotAKeyFile", "this is not\x01\x02 an ini file\n", true},
-        {"TruncatedMidLine", "[Software\\BRASSWICK Studio\\Vaultmere 3D Screensaver]\nShowFPS=dwo", false},
-        {"BinaryGarbage", std::string("\0\xff\xfe[\0]\n=\n", 9), true},
-        {"Oversized", std::string(kRegMaxFileBytes + 1, '#'), true},
-        {"BadValuesOnly",
-         "[Software\\BRASSWICK Studio\\Vaultmere 3D Screensaver]\nA=dword:xyz\nB=sz:\\q\nC=what\n"
-         "D=dword:123456789\n[bad]]group]\nE=dword:1\n",
+        {"NotAKeyFile", "this is not\x01\x02 an ini file\n", {{"Width", -1}}, true},
+        {"TruncatedMidLine", header + "Width=dword:00000320\nShowFPS=dwo", {{"Width", 800}, {"ShowFPS", -1}}, true},
+        {"BinaryGarbage", std::string("\0\xff\xfe[\0]\n=\n", 9), {{"Width", -1}}, true},
+        {"Oversized", std::string(kRegMaxFileBytes + 1, '#'), {{"Width", -1}}, true},
+        {"BadValuesAmongGoodOnes",
+         header + "A=dword:xyz\nWidth=dword:00000400\nB=sz:\\q\nC=what\nD=dword:123456789\n"
+                  "this line is no entry\nHeight=dword:00000300\n[bad]]group]\nE=dword:1\n",
+         {{"Width", 1024}, {"Height", 768}, {"A", -1}, {"B", -1}, {"C", -1}, {"D", -1}, {"E", -1}},
+         true},
+        {"EntryBeforeTheFirstHeader",
+         "Width=dword:00000001\n" + header + "Height=dword:00000002\n",
+         {{"Width", -1}, {"Height", 2}},
+         true},
+        {"LocaleSuffixAndBadNames",
+         header + "Width[de]=dword:00000001\n#Height=dword:00000002\n=dword:3\n",
+         {{"Width", -1}, {"Height", -1}},
+         true},
+        // Files a person edited: Windows line ends, blanks around '=', a later entry wins. Nothing to keep.
+        {"EditedByHand",
+         "# mine\r\n" + header + "  Width =  dword:00000010\r\nWidth=dword:00000020\r\n",
+         {{"Width", 32}},
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeText(file_, c.content);
         fs::remove(file_ + ".corrupt");
-        EXPECT_EQ(readDword("ShowFPS"), -1);
-        EXPECT_EQ(readDword("A"), -1);
+        for (const auto& [name, value] : c.values) EXPECT_EQ(readDword(name), value) << name;
 
         RegKey key;
         ASSERT_EQ(regCreateKey(RegHive::CurrentUser, kKey, RegAccess::Write, key), kRegOk);
         ASSERT_EQ(regSetDword(key, "ShowFPS", 2), kRegOk);
         ASSERT_EQ(regCloseKey(key), kRegOk);
         EXPECT_EQ(readDword("ShowFPS"), 2);
+        for (const auto& [name, value] : c.values) {
+            if (std::string_view(name) != "ShowFPS") {
+                EXPECT_EQ(readDword(name), value) << name << " after a save";
+            }
+        }
+        EXPECT_EQ(fs::exists(file_ + ".corrupt"), c.keptAside);
         if (c.keptAside) {
+            EXPECT_EQ(readText(file_ + ".corrupt"), c.content);
+            // The saved file is whole again: a second save keeps the copy as it is.
+            ASSERT_EQ(regCreateKey(RegHive::CurrentUser, kKey, RegAccess::Write, key), kRegOk);
+            ASSERT_EQ(regSetDword(key, "ShowFPS", 1), kRegOk);
+            ASSERT_EQ(regCloseKey(key), kRegOk);
             EXPECT_EQ(readText(file_ + ".corrupt"), c.content);
         }
     }
