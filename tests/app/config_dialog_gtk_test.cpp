@@ -120,7 +120,7 @@ void expectCleanLayout(GtkDialogWindow& view, const std::string& name) {
         gtk_widget_get_allocation(w, &box);
         GtkRequisition least;
         gtk_widget_get_preferred_size(w, &least, nullptr);
-        const int id = dialog.controls()[i].spec.id;
+        const int id = dialog.controls()[i].item.id;
         SCOPED_TRACE(name + ", control " + std::to_string(i) + " (id " + std::to_string(id) + ")");
         EXPECT_GE(box.width, least.width);
         EXPECT_GE(box.height, least.height);

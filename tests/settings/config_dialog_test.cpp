@@ -158,7 +158,7 @@ protected:
 
     const ui::ControlState& control(std::size_t dialog, int id) const {
         for (const ui::ControlState& c : host.shown.at(dialog).controls) {
-            if (c.spec.id == id) return c;
+            if (c.item.id == id) return c;
         }
         throw std::out_of_range("no control " + std::to_string(id));
     }

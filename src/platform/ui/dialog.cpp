@@ -5,32 +5,32 @@
 namespace vm::ui {
 namespace {
 
-bool isRadio(const ControlState& control) { return control.spec.kind == ControlKind::RadioButton; }
+bool isRadio(const ControlState& control) { return control.item.kind == ControlKind::RadioButton; }
 
 }  // namespace
 
 Dialog::Dialog(const DialogTemplate& dialogTemplate, DialogHost& host, DialogProcedure& procedure)
     : template_(dialogTemplate), host_(host), procedure_(procedure), caption_(dialogTemplate.caption) {
     controls_.reserve(dialogTemplate.controls.size());
-    for (const ControlTemplate& spec : dialogTemplate.controls) {
+    for (const ControlTemplate& item : dialogTemplate.controls) {
         ControlState control;
-        control.spec = spec;
-        control.text = spec.text;
-        control.enabled = !spec.disabled;
+        control.item = item;
+        control.text = item.text;
+        control.enabled = !item.disabled;
         controls_.push_back(std::move(control));
     }
 }
 
 int Dialog::indexOf(int id) const noexcept {
     for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (controls_[i].spec.id == id) return static_cast<int>(i);
+        if (controls_[i].item.id == id) return static_cast<int>(i);
     }
     return -1;
 }
 
 bool Dialog::startsRadioGroup(std::size_t index) const noexcept {
     return index < controls_.size() && isRadio(controls_[index]) &&
-           (index == 0 || controls_[index].spec.tabGroup || !isRadio(controls_[index - 1]));
+           (index == 0 || controls_[index].item.tabGroup || !isRadio(controls_[index - 1]));
 }
 
 ControlState* Dialog::find(int id) noexcept {
@@ -112,7 +112,7 @@ void Dialog::resetContent(int id) {
 
 int Dialog::addString(int id, std::string_view text) {
     ControlState* c = find(id);
-    if (!c || c->spec.kind != ControlKind::DropDown) return -1;
+    if (!c || c->item.kind != ControlKind::DropDown) return -1;
     c->items.push_back({std::string(text), 0});
     notify(*c, Change::Items);
     return static_cast<int>(c->items.size()) - 1;
@@ -208,7 +208,7 @@ void Dialog::command(int id, int code) { procedure_.onCommand(*this, id, code); 
 bool Dialog::click(int id) {
     ControlState* c = find(id);
     if (!acceptsInput(c)) return false;
-    switch (c->spec.kind) {
+    switch (c->item.kind) {
         case ControlKind::CheckBox:
             c->checked = !c->checked;
             notify(*c, Change::Check);
@@ -248,7 +248,7 @@ bool Dialog::chooseItem(int id, int item) {
 
 bool Dialog::moveTrackbar(int id, ScrollCode code, int position) {
     ControlState* c = find(id);
-    if (!acceptsInput(c) || c->spec.kind != ControlKind::Trackbar) return false;
+    if (!acceptsInput(c) || c->item.kind != ControlKind::Trackbar) return false;
     const int held = std::clamp(position, c->rangeMin, c->rangeMax);
     if (held != c->position) {
         c->position = held;
@@ -278,7 +278,7 @@ int Dialog::positionAfter(int id, ScrollCode code, int thumbPosition) const {
 
 int Dialog::defaultButton() const noexcept {
     for (const ControlState& c : controls_) {
-        if (c.spec.kind == ControlKind::DefPushButton) return c.spec.id;
+        if (c.item.kind == ControlKind::DefPushButton) return c.item.id;
     }
     return kIdOk;
 }

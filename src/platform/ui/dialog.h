@@ -38,7 +38,7 @@ struct ListItem {
 };
 
 struct ControlState {
-    ControlTemplate spec;
+    ControlTemplate item;  // the control as its dialog template defines it
     std::string text;  // UTF-8
     bool checked = false;
     bool enabled = true;

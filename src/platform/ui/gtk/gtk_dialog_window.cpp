@@ -114,9 +114,9 @@ GtkDialogWindow::~GtkDialogWindow() {
 GtkWidget* GtkDialogWindow::makeWidget(const ControlState& control, std::size_t index, GtkWidget* radioLeader) {
     bindings_.push_back(std::make_unique<Binding>(Binding{this, index}));
     Binding* binding = bindings_.back().get();
-    const ControlTemplate& spec = control.spec;
+    const ControlTemplate& item = control.item;
     GtkWidget* w = nullptr;
-    switch (spec.kind) {
+    switch (item.kind) {
         case ControlKind::GroupBox:
             w = gtk_frame_new(nullptr);
             gtk_frame_set_shadow_type(GTK_FRAME(w), GTK_SHADOW_ETCHED_IN);
@@ -148,24 +148,24 @@ GtkWidget* GtkDialogWindow::makeWidget(const ControlState& control, std::size_t 
         case ControlKind::Text:
         case ControlKind::CentredText: {
             w = gtk_label_new("");
-            const bool centred = spec.kind == ControlKind::CentredText;
+            const bool centred = item.kind == ControlKind::CentredText;
             gtk_label_set_xalign(GTK_LABEL(w), centred ? 0.5f : 0.0f);
             gtk_label_set_justify(GTK_LABEL(w), centred ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
             break;
         }
         case ControlKind::Picture: {
             w = gtk_frame_new(nullptr);
-            gtk_frame_set_shadow_type(GTK_FRAME(w), spec.sunken ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
+            gtk_frame_set_shadow_type(GTK_FRAME(w), item.sunken ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
             images_[index] = gtk_image_new();
             gtk_container_add(GTK_CONTAINER(w), images_[index]);
-            pictures_[index] = loadBitmapResource(spec.bitmap);
+            pictures_[index] = loadBitmapResource(item.bitmap);
             break;
         }
         case ControlKind::PushButton:
         case ControlKind::DefPushButton:
             w = gtk_button_new_with_label("");
             g_signal_connect(w, "clicked", G_CALLBACK(onClicked), binding);
-            if (spec.kind == ControlKind::DefPushButton) {
+            if (item.kind == ControlKind::DefPushButton) {
                 gtk_widget_set_can_default(w, TRUE);
                 gtk_window_set_default(window_, w);
             }
@@ -196,7 +196,7 @@ void GtkDialogWindow::showState(std::size_t index, Change what) {
     Holding hold(holding_);
     const ControlState& c = dialog_.controls()[index];
     GtkWidget* w = widgets_[index];
-    const ControlKind kind = c.spec.kind;
+    const ControlKind kind = c.item.kind;
     switch (what) {
         case Change::Caption: break;
         case Change::Text: {
@@ -274,7 +274,7 @@ void GtkDialogWindow::layOut() {
         if (images_[i]) {
             // A sunken frame is filled; a picture without one is shown whole.
             showScaled(GTK_IMAGE(images_[i]), pictures_[i], r.width - frameBorder[i].width,
-                       r.height - frameBorder[i].height, dialog_.controls()[i].spec.sunken);
+                       r.height - frameBorder[i].height, dialog_.controls()[i].item.sunken);
         }
     }
     gtk_widget_set_size_request(fixed_, layout_.width, layout_.height);
@@ -337,17 +337,17 @@ void GtkDialogWindow::onClicked(GtkButton* button, Binding* binding) {
     if (self.holding_) return;
     const ControlState& c = self.dialog_.controls()[binding->index];
     // Checking a radio button clicks the one it clears as well; only the checked one was clicked.
-    if (c.spec.kind == ControlKind::RadioButton && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button))) return;
-    self.dialog_.click(c.spec.id);
+    if (c.item.kind == ControlKind::RadioButton && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button))) return;
+    self.dialog_.click(c.item.id);
     // The widget toggled itself: show the dialog's state again in case the dialog saw it otherwise.
-    if (isToggle(c.spec.kind)) self.showState(binding->index, Change::Check);
+    if (isToggle(c.item.kind)) self.showState(binding->index, Change::Check);
 }
 
 void GtkDialogWindow::onComboChanged(GtkComboBox* combo, Binding* binding) {
     GtkDialogWindow& self = *binding->self;
     if (self.holding_) return;
     const int item = gtk_combo_box_get_active(combo);
-    if (item >= 0) self.dialog_.chooseItem(self.dialog_.controls()[binding->index].spec.id, item);
+    if (item >= 0) self.dialog_.chooseItem(self.dialog_.controls()[binding->index].item.id, item);
 }
 
 gboolean GtkDialogWindow::onChangeValue(GtkRange*, GtkScrollType scroll, gdouble, Binding* binding) {
@@ -363,14 +363,14 @@ void GtkDialogWindow::onValueChanged(GtkRange* range, Binding* binding) {
     const int position = static_cast<int>(std::lround(gtk_range_get_value(range)));
     const ScrollCode code = codeOf(binding->pending, position < c.position);
     binding->pending = ScaleMovement::Jump;
-    self.dialog_.moveTrackbar(c.spec.id, code, position);
+    self.dialog_.moveTrackbar(c.item.id, code, position);
     self.showState(binding->index, Change::Position);
 }
 
 gboolean GtkDialogWindow::onScaleRelease(GtkWidget*, GdkEvent*, Binding* binding) {
     GtkDialogWindow& self = *binding->self;
     if (self.holding_ || (!binding->dragged && !binding->keyMoved)) return FALSE;
-    const int id = self.dialog_.controls()[binding->index].spec.id;
+    const int id = self.dialog_.controls()[binding->index].item.id;
     if (binding->dragged) self.dialog_.moveTrackbar(id, ScrollCode::ThumbPosition, self.dialog_.pos(id));
     binding->dragged = binding->keyMoved = false;
     self.dialog_.moveTrackbar(id, ScrollCode::EndTrack, self.dialog_.pos(id));
