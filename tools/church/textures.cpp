@@ -354,4 +354,11 @@ std::vector<TextureFile> paintTextures() {
     return out;
 }
 
+Image paintTexture(const std::string& name) {
+    for (const Painting& s : paintings()) {
+        if (name == s.name) return paint(s.w, s.h, s.painter);
+    }
+    return Image(0, 0);
+}
+
 }  // namespace vm::church

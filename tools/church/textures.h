@@ -17,5 +17,7 @@ struct TextureFile {
 };
 
 std::vector<TextureFile> paintTextures();
+// The picture of one texture as painted, before encoding; an empty image for a name not painted here.
+Image paintTexture(const std::string& name);
 
 }  // namespace vm::church
