@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "gl_trace.h"
-#include "platform/d3d/d3d.h"
+#include "platform/d3d/headless_device.h"
 #include "platform/d3d/gl_api.h"
 #include "platform/d3dx/math.h"
 #include "scene/church_scene.h"
@@ -48,30 +48,17 @@ double processSeconds() {
 
 // A headless device at the given size with the church on it, its clock at one second.
 struct Church {
-    std::unique_ptr<d3d::Direct3D> direct3D;
-    std::unique_ptr<d3d::Device> device;
+    d3d::HeadlessDevice headless;
+    d3d::Device* device = nullptr;
     std::unique_ptr<scene::ChurchScene> scene;
 
     bool open(std::uint32_t width, std::uint32_t height) {
-        d3d::ObjectOptions options;
-        options.headless = true;
-        direct3D = d3d::Direct3D::Create(d3d::kSdkVersion, options);
-        if (!direct3D) return false;
-        d3d::PresentParameters pp;
-        pp.BackBufferWidth = width;
-        pp.BackBufferHeight = height;
-        pp.BackBufferFormat = d3d::Format::X8R8G8B8;
-        pp.Windowed = true;
-        pp.EnableAutoDepthStencil = true;
-        pp.AutoDepthStencilFormat = d3d::Format::D24S8;
-        if (direct3D->CreateDevice(0, d3d::DevType::Hal, d3d::PresentTarget::Headless(width, height),
-                                   d3d::create::kHardwareVertexProcessing, &pp, &device) != 0) {
-            return false;
-        }
+        if (!headless.open(width, height, 0, true)) return false;
+        device = headless.device.get();
         scene::SetUpSceneDeviceState(*device);
         scene = std::make_unique<scene::ChurchScene>(scene::ChurchSceneHooks{nullptr, nullptr, [] { return 1u; }});
         scene->SetMirror(true);
-        if (scene->Create(device.get()) != 0 || scene->ChurchObjectCount() == 0) return false;
+        if (scene->Create(device) != 0 || scene->ChurchObjectCount() == 0) return false;
         scene->Update(1.0f);
         return true;
     }

@@ -19,7 +19,7 @@
 #include "app/launch_options.h"
 #include "app/scene_saver.h"
 #include "gfx/quad_buffer_pool.h"
-#include "platform/d3d/d3d.h"
+#include "platform/d3d/headless_device.h"
 #include "platform/os/fake/fake_platform.h"
 
 namespace {
@@ -89,24 +89,12 @@ double median(std::vector<double> v) {
 void BM_TrackChangeAgainstOrdinaryFrame(benchmark::State& state) {
     os::FakePlatform fake;
     os::ScopedPlatform installed(fake);
-    d3d::ObjectOptions options;
-    options.headless = true;
-    const auto direct3D = d3d::Direct3D::Create(d3d::kSdkVersion, options);
-    std::unique_ptr<d3d::Device> device;
-    d3d::PresentParameters pp;
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = d3d::Format::X8R8G8B8;
-    pp.Windowed = true;
-    pp.EnableAutoDepthStencil = true;
-    pp.AutoDepthStencilFormat = d3d::Format::D24S8;
-    if (direct3D)
-        direct3D->CreateDevice(0, d3d::DevType::Hal, d3d::PresentTarget::Headless(kWidth, kHeight),
-                               d3d::create::kHardwareVertexProcessing, &pp, &device);
-    if (!device) {
+    d3d::HeadlessDevice headless;
+    if (!headless.open(kWidth, kHeight, 0, true)) {
         state.SkipWithError("no headless OpenGL device");
         return;
     }
+    d3d::Device* device = headless.device.get();
     {
         BenchSaver saver;
         const std::vector<std::string> args = {"bench", "--seed", "1", "--step-ms", "33"};
@@ -115,8 +103,8 @@ void BM_TrackChangeAgainstOrdinaryFrame(benchmark::State& state) {
         saver.settings().Music = false;
         saver.settings().ShowTime = false;
         saver.settings().ShowFPS = false;
-        saver.setupDeviceState(device.get());
-        saver.loadScene(device.get());
+        saver.setupDeviceState(device);
+        saver.loadScene(device);
 
         std::vector<double> wall[2], cpu[2];  // [0] ordinary, [1] track change
         d3d::Image picture;
@@ -127,8 +115,8 @@ void BM_TrackChangeAgainstOrdinaryFrame(benchmark::State& state) {
                 const long changesBefore = saver.trackChanges();
                 const double cpuStart = processCpuMs();
                 const auto start = std::chrono::steady_clock::now();
-                saver.updateFrame(device.get(), 0);
-                saver.renderFrame(device.get());
+                saver.updateFrame(device, 0);
+                saver.renderFrame(device);
                 device->ReadRenderTarget(&picture);
                 const auto end = std::chrono::steady_clock::now();
                 cpu[kind].push_back(processCpuMs() - cpuStart);

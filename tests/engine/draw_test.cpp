@@ -8,7 +8,7 @@
 #include "engine/mesh_draw.h"
 #include "engine/scene_object.h"
 #include "engine_test_util.h"
-#include "platform/d3d/d3d.h"
+#include "platform/d3d/headless_device.h"
 #include "platform/d3dx/math.h"
 
 namespace vm::engine {
@@ -17,24 +17,14 @@ namespace {
 constexpr std::uint32_t kSize = 64;
 
 struct DrawFixture : ::testing::Test {
-    std::unique_ptr<d3d::Direct3D> d3d;
-    std::unique_ptr<d3d::Device> device;
+    d3d::HeadlessDevice headless;
+    d3d::Device* device = nullptr;
 
     void SetUp() override {
-        d3d::ObjectOptions o;
-        o.headless = true;
-        d3d = d3d::Direct3D::Create(d3d::kSdkVersion, o);
-        d3d::PresentParameters pp;
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = d3d::Format::X8R8G8B8;
-        pp.Windowed = true;
-        pp.EnableAutoDepthStencil = true;
-        pp.AutoDepthStencilFormat = d3d::Format::D24S8;
-        if (d3d)
-            d3d->CreateDevice(0, d3d::DevType::Hal, d3d::PresentTarget::Headless(kSize, kSize),
-                              d3d::create::kHardwareVertexProcessing, &pp, &device);
-        if (!device) GTEST_SKIP() << "no OpenGL implementation reachable (needs Mesa's EGL surfaceless platform)";
+        if (!headless.open(kSize, kSize, 0, true)) {
+            GTEST_SKIP() << "no OpenGL implementation reachable (needs Mesa's EGL surfaceless platform)";
+        }
+        device = headless.device.get();
     }
 
     void Begin(std::uint32_t background = 0xFF000000) {
@@ -68,7 +58,7 @@ const char* kTwoQuads = R"(Frame Panel { Mesh {
 
 TEST_F(DrawFixture, DrawWithOptionsChoosesMaterials) {
     XModel model;
-    ASSERT_EQ(model.AttachDevice(device.get()), 0);
+    ASSERT_EQ(model.AttachDevice(device), 0);
     ASSERT_EQ(test::loadText(model, kTwoQuads), 0);
     std::vector<SceneObject> objects;
     ASSERT_EQ(CollectObjects(model, objects), 1);
@@ -114,7 +104,7 @@ int FakeArchiveTexture(d3d::Device* device, const char* fileName, std::shared_pt
 
 TEST_F(DrawFixture, AMissingTextureLeavesItsSlotEmptyAndTheMeshLoads) {
     XModel model;
-    model.AttachDevice(device.get());
+    model.AttachDevice(device);
     model.SetTextureLoader(FakeArchiveTexture);
     ASSERT_EQ(test::loadText(model,
                              "Frame F { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;"
@@ -138,7 +128,7 @@ TEST_F(DrawFixture, SkinnedCharacterMovesBetweenTwoAnimationTimes) {
     in.seekg(0);
     ASSERT_TRUE(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
     XModel model;
-    model.AttachDevice(device.get());
+    model.AttachDevice(device);
     ASSERT_EQ(model.LoadFromMemory(bytes.data(), bytes.size()), 0);
     std::vector<SceneObject> objects;
     ASSERT_EQ(CollectObjects(model, objects), 1);

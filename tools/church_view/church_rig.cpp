@@ -49,26 +49,13 @@ std::string ChurchRig::open(const std::string& mediaDir, std::uint32_t width, st
     gMediaDir = mediaDir;
     width_ = width;
     height_ = height;
-    d3d::ObjectOptions options;
-    options.headless = true;
-    direct3D_ = d3d::Direct3D::Create(d3d::kSdkVersion, options);
-    d3d::PresentParameters pp;
-    pp.BackBufferWidth = width;
-    pp.BackBufferHeight = height;
-    pp.BackBufferFormat = d3d::Format::X8R8G8B8;
-    pp.Windowed = true;
-    pp.EnableAutoDepthStencil = true;
-    pp.AutoDepthStencilFormat = d3d::Format::D24S8;
-    if (!direct3D_ || direct3D_->CreateDevice(0, d3d::DevType::Hal, d3d::PresentTarget::Headless(width, height),
-                                              d3d::create::kHardwareVertexProcessing, &pp, &device_) != 0) {
-        return "no OpenGL device";
-    }
+    if (!headless_.open(width, height, 0, true)) return "no OpenGL device";
     // The states the saver sets on every device, which the passes rely on.
-    scene::SetUpSceneDeviceState(*device_);
+    scene::SetUpSceneDeviceState(*device());
 
     scene_ = std::make_unique<scene::ChurchScene>(scene::ChurchSceneHooks{readMedia, loadTexture, [] { return 1u; }});
     scene_->SetMirror(mirror);
-    if (scene_->Create(device_.get()) != 0 || scene_->ChurchObjectCount() == 0) {
+    if (scene_->Create(device()) != 0 || scene_->ChurchObjectCount() == 0) {
         return "cannot load " + mediaDir + "/church11.X";
     }
     scene_->Update(sceneSeconds);
@@ -76,7 +63,7 @@ std::string ChurchRig::open(const std::string& mediaDir, std::uint32_t width, st
 }
 
 bool ChurchRig::render(const View& view, d3d::Image* out) {
-    d3d::Device& device = *device_;
+    d3d::Device& device = *headless_.device;
     device.Clear(0, nullptr, d3d::clear::kTarget | d3d::clear::kZBuffer, 0xFF000000, 1.0f, 0);
     device.BeginScene();
     device.SetTransform(d3d::TransformState::View, d3dx::lookAtLH(view.eye, view.at, {0, 1, 0}));

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/d3d/d3d.h"
+#include "platform/d3d/headless_device.h"
 #include "scene/church_scene.h"
 
 namespace vm::church_view {
@@ -26,11 +26,10 @@ public:
     bool render(const View& view, d3d::Image* out);
 
     scene::ChurchScene* scene() { return scene_.get(); }
-    d3d::Device* device() { return device_.get(); }
+    d3d::Device* device() { return headless_.device.get(); }
 
 private:
-    std::unique_ptr<d3d::Direct3D> direct3D_;
-    std::unique_ptr<d3d::Device> device_;
+    d3d::HeadlessDevice headless_;
     std::unique_ptr<scene::ChurchScene> scene_;
     std::uint32_t width_ = 0, height_ = 0;
 };

@@ -12,7 +12,7 @@
 #include "archive/media_archive.h"
 #include "archive/media_blob.h"
 #include "engine/texture_table.h"
-#include "platform/d3d/d3d.h"
+#include "platform/d3d/headless_device.h"
 #include "platform/d3dx/png_writer.h"
 #include "platform/d3dx/texture_from_memory.h"
 #include "scene/church_scene.h"
@@ -57,20 +57,6 @@ int archiveTexture(d3d::Device* device, const char* name, std::shared_ptr<d3d::T
     return 0;
 }
 
-std::unique_ptr<d3d::Device> headlessDevice(d3d::Direct3D& direct3D) {
-    d3d::PresentParameters pp;
-    pp.BackBufferWidth = kTileWidth;
-    pp.BackBufferHeight = kTileHeight;
-    pp.BackBufferFormat = d3d::Format::X8R8G8B8;
-    pp.Windowed = true;
-    pp.EnableAutoDepthStencil = true;
-    pp.AutoDepthStencilFormat = d3d::Format::D24S8;
-    std::unique_ptr<d3d::Device> device;
-    direct3D.CreateDevice(0, d3d::DevType::Hal, d3d::PresentTarget::Headless(kTileWidth, kTileHeight),
-                          d3d::create::kHardwareVertexProcessing, &pp, &device);
-    return device;
-}
-
 // The frame as the saver's render hook draws it, without the fade and the overlay.
 bool renderView(d3d::Device& device, scene::ChurchScene& church, const d3d::Matrix& view, d3d::Image* out) {
     device.SetTransform(d3d::TransformState::View, view);
@@ -91,18 +77,16 @@ int trackContactSheet(const std::string& archivePath, const std::string& outPath
         std::fprintf(stderr, "church_view: no camera tracks in %s\n", archivePath.c_str());
         return 1;
     }
-    d3d::ObjectOptions options;
-    options.headless = true;
-    const std::unique_ptr<d3d::Direct3D> direct3D = d3d::Direct3D::Create(d3d::kSdkVersion, options);
-    const std::unique_ptr<d3d::Device> device = direct3D ? headlessDevice(*direct3D) : nullptr;
-    if (!device) {
+    d3d::HeadlessDevice headless;
+    if (!headless.open(kTileWidth, kTileHeight, 0, true)) {
         std::fprintf(stderr, "church_view: no OpenGL device\n");
         return 1;
     }
+    d3d::Device* device = headless.device.get();
     scene::SetUpSceneDeviceState(*device);
     scene::ChurchScene church(scene::ChurchSceneHooks{archiveFile, archiveTexture, [] { return 1u; }});
     church.SetMirror(true);
-    if (church.Create(device.get()) != 0 || church.AllObjects().empty()) {
+    if (church.Create(device) != 0 || church.AllObjects().empty()) {
         std::fprintf(stderr, "church_view: cannot assemble the church from %s\n", archivePath.c_str());
         return 1;
     }
