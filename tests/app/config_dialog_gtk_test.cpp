@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "platform/ui/gtk/gtk_dialog_host.h"
 #include "platform/ui/gtk/gtk_dialog_window.h"
 #include "settings/config_dialog.h"
+#include "settings_folder.h"
 
 // Xlib's macros clash with GoogleTest: last.
 #include <X11/extensions/XTest.h>
@@ -140,18 +140,10 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (ctest runs this under xvfb-run)";
         std::string why;
         if (!GtkDialogHost::open(false, why)) GTEST_SKIP() << why;
-        std::string folder = (std::filesystem::temp_directory_path() / "vm-dialog-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-        dir_ = folder;
-        file_ = (dir_ / "registry.ini").string();
-        os::useRegistryFile(file_);
+        ASSERT_TRUE(settingsFolder.open());
         os::clearTerminationRequest();
     }
-    void TearDown() override {
-        os::useInMemoryRegistry();
-        os::resetWindowSystem();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { os::resetWindowSystem(); }
 
     // Runs the saver with args; onShown sees each dialog once it is on screen.
     int runSaver(std::vector<std::string> args, std::function<void(GtkDialogWindow&)> onShown) {
@@ -165,17 +157,11 @@ protected:
         return saver.exitStatus();
     }
 
-    std::string settingsFile() const {
-        std::ifstream in(file_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string settingsFile() const { return settingsFolder.text(); }
 
     os::FakePlatform fake;
     os::ScopedPlatform installed{fake};
-    std::filesystem::path dir_;
-    std::string file_;
+    test::SettingsFolder settingsFolder;
 };
 
 TEST_F(ConfigDialogOnGtk, OkClickedThroughTheToolkitWritesTheSettingsFile) {
@@ -235,7 +221,7 @@ TEST_F(ConfigDialogOnGtk, EscapeAndTheCloseBoxWriteNothing) {
             }
         });
         EXPECT_EQ(status, 0);
-        EXPECT_FALSE(std::filesystem::exists(file_));
+        EXPECT_FALSE(std::filesystem::exists(settingsFolder.file()));
     }
 }
 

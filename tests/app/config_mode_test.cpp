@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/fake/fake_dialog_host.h"
 #include "settings/config_dialog.h"
+#include "settings_folder.h"
 
 namespace vm {
 namespace {
@@ -80,19 +80,11 @@ public:
 class ConfigMode : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string folder = (std::filesystem::temp_directory_path() / "vm-config-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-        dir_ = folder;
-        file_ = (dir_ / "registry.ini").string();
-        os::useRegistryFile(file_);
+        ASSERT_TRUE(settingsFolder.open());
         os::clearTerminationRequest();
         fake.monitors[0].rect = {0, 0, 320, 240};
     }
-    void TearDown() override {
-        os::useInMemoryRegistry();
-        os::resetWindowSystem();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { os::resetWindowSystem(); }
 
     // A saver run in Config mode whose dialog follows script; its exit status.
     int configure(ui::FakeDialogHost::Script script) {
@@ -106,18 +98,12 @@ protected:
         return saver.exitStatus();
     }
 
-    std::string settingsFile() const {
-        std::ifstream in(file_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string settingsFile() const { return settingsFolder.text(); }
 
     os::FakePlatform fake;
     os::ScopedPlatform installed{fake};
     ui::FakeDialogHost host;
-    std::filesystem::path dir_;
-    std::string file_;
+    test::SettingsFolder settingsFolder;
 };
 
 TEST_F(ConfigMode, TheDialogListsTheDevicesModesAndAntialiasing) {
@@ -162,7 +148,7 @@ TEST_F(ConfigMode, WhatOkWritesTheNextSaverRunReads) {
     });
     if (status == -1) GTEST_SKIP() << "no OpenGL implementation reachable (needs Mesa's EGL surfaceless platform)";
     ASSERT_EQ(status, 0);
-    ASSERT_TRUE(std::filesystem::exists(file_));
+    ASSERT_TRUE(std::filesystem::exists(settingsFolder.file()));
 
     // The next run, from the settings file alone: a new saver, one headless frame.
     os::resetWindowSystem();
