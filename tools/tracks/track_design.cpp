@@ -59,6 +59,7 @@ constexpr Vec3 kOrgan{-400, 760, -380};
 constexpr Vec3 kLeftStatue{-1220, 230, 700};
 constexpr Vec3 kRightStatue{420, 230, 480};
 constexpr Vec3 kCandles{-725, 160, 560};
+constexpr Vec3 kLeftClerestory{-850, 600, 600};
 
 std::vector<Design> designs() {
     return {
@@ -71,8 +72,8 @@ std::vector<Design> designs() {
         // Slow glides.
         {{{{-400, 160, -190}, 6.0f}, {{-420, 180, 100}, 8.5f}, {{-380, 210, 500}, 7.0f, true, kAltar}}, 0, 1, 0, 0x3C},
         {{{{140, 250, 1230}, 4.0f, true, kRightStatue},
-          {{160, 260, 900}, 5.5f},
-          {{120, 240, 500}, 5.0f, true, kOrgan},  // through the arcade, turning to the organ
+          {{160, 260, 900}, 5.5f, true, kLeftClerestory},  // across the nave, not down the dark aisle
+          {{120, 240, 500}, 5.0f, true, kOrgan},    // through the arcade, turning to the organ
           {{150, 220, 150}, 3.5f, true, kOrgan}},
          0,
          1,
@@ -103,9 +104,9 @@ std::vector<Design> designs() {
          0,
          0},
         {{{{250, 200, 1300}, 26.0f},
-          {{230, 240, 900}, 28.0f},
-          {{260, 260, 450}, 29.5f},
-          {{220, 230, 0}, 27.0f},
+          {{230, 240, 900}, 28.0f, true, kLeftClerestory},  // through the arcade across the nave,
+          {{260, 260, 450}, 29.5f, true, kLeftClerestory},  // not down the dark aisle
+          {{220, 230, 0}, 27.0f, true, kOrgan},
           {{250, 300, -300}, 25.0f, true, kAltar},  // back down the aisle, the nave beyond the arcade
           {{300, 300, -330}, 25.5f}},
          0x0100,
