@@ -76,9 +76,10 @@ Result DeviceCore::CreateBackBuffer() {
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 
+    // The presented picture has no alpha: a window shows it opaque and reads give 255.
     presentTex = NewTexture();
     glBindTexture(GL_TEXTURE_2D, presentTex.get());
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGB8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
     presentFbo = NewFramebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, presentFbo.get());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, presentTex.get(), 0);

@@ -146,6 +146,7 @@ struct DeviceCore {
     bool presentedOnce = false;
     GammaRamp gamma;
     bool gammaDirty = true;
+    bool gammaIdentity = true;  // the uploaded table maps every value to itself
 
     // --- fixed-function state ---
     std::array<std::uint32_t, static_cast<std::size_t>(RenderState::Count)> rs{};

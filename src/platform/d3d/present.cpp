@@ -48,7 +48,7 @@ Result DeviceCore::CreatePresentPass() {
 Result DeviceCore::Present() {
     if (coop != CooperativeState::Ready) return kErrDeviceLost;
     Enter();
-    GLuint src = bbTex.get();
+    GLuint src = bbTex.get(), srcFbo = bbFbo.get();
     const GLint w = static_cast<GLint>(presentW), h = static_cast<GLint>(presentH);
     gl.ScissorTest(false);
     if (resolveFbo.get()) {
@@ -56,31 +56,42 @@ Result DeviceCore::Present() {
         gl.BindDrawFramebuffer(resolveFbo.get());
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         src = resolveTex.get();
+        srcFbo = resolveFbo.get();
     }
     if (gammaDirty) {
         std::uint8_t table[256 * 3];
+        gammaIdentity = true;
         for (int i = 0; i < 256; ++i) {
             table[i * 3 + 0] = static_cast<std::uint8_t>(gamma.red[i] >> 8);
             table[i * 3 + 1] = static_cast<std::uint8_t>(gamma.green[i] >> 8);
             table[i * 3 + 2] = static_cast<std::uint8_t>(gamma.blue[i] >> 8);
+            gammaIdentity = gammaIdentity && table[i * 3] == i && table[i * 3 + 1] == i && table[i * 3 + 2] == i;
         }
         gl.BindTexture(1, gammaTex.get());
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGB, GL_UNSIGNED_BYTE, table);
         gammaDirty = false;
     }
-    gl.BindDrawFramebuffer(presentFbo.get());
-    gl.Viewport(0, 0, w, h);
-    gl.DepthTest(false);
-    gl.Blend(false);
-    gl.Cull(false);
-    gl.PolygonMode(GL_FILL);
-    gl.UseProgram(finalProgram.get());
-    gl.BindVertexArray(emptyVao.get());
-    gl.BindTexture(0, src);
-    gl.BindSampler(0, 0);
-    gl.BindTexture(1, gammaTex.get());
-    gl.BindSampler(1, 0);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (gammaIdentity) {
+        // The ramp changes nothing, so the final pass would only copy, at the cost of four texture reads
+        // per pixel: a blit copies for a fraction of that. The picture's alpha goes, as the pass drops it.
+        gl.BindReadFramebuffer(srcFbo);
+        gl.BindDrawFramebuffer(presentFbo.get());
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        gl.BindDrawFramebuffer(presentFbo.get());
+        gl.Viewport(0, 0, w, h);
+        gl.DepthTest(false);
+        gl.Blend(false);
+        gl.Cull(false);
+        gl.PolygonMode(GL_FILL);
+        gl.UseProgram(finalProgram.get());
+        gl.BindVertexArray(emptyVao.get());
+        gl.BindTexture(0, src);
+        gl.BindSampler(0, 0);
+        gl.BindTexture(1, gammaTex.get());
+        gl.BindSampler(1, 0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
     presentedOnce = true;
 
     if (ctx->HasWindow()) {

@@ -112,6 +112,35 @@ TEST_F(Targets, GammaRampAppliesToThePresentedPicture) {
     EXPECT_EQ(back.red[255], 65355);
 }
 
+// The presented picture is opaque even over a back buffer with alpha, whether the ramp is the identity
+// (copied as it is) or changes the colours (the final pass).
+TEST_F(Targets, PresentedPictureIsOpaqueOverABackBufferWithAlpha) {
+    owned.reset();
+    PresentParameters pp = Params(16, 16);
+    pp.BackBufferFormat = Format::A8R8G8B8;
+    ASSERT_EQ(d3d->CreateDevice(0, DevType::Hal, PresentTarget::Headless(16, 16), create::kHardwareVertexProcessing,
+                                &pp, &owned),
+              kOk);
+    dev = owned.get();
+    struct Case {
+        const char* name;
+        int slope;  // ramp entry = slope * i: 256 is the identity, 128 halves every level
+        std::uint32_t expected;
+    };
+    for (const Case& c : {Case{"identity", 256, 0xFFFF8000u}, Case{"halved", 128, 0xFF7F4000u}}) {
+        SCOPED_TRACE(c.name);
+        GammaRamp ramp;
+        for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<std::uint16_t>(c.slope * i);
+        dev->SetGammaRamp(gamma::kCalibrate, ramp);
+        ASSERT_EQ(dev->Clear(0, nullptr, clear::kTarget, 0x40FF8000u, 1.0f, 0), kOk);
+        ASSERT_EQ(dev->Present(), kOk);
+        Image img;
+        ASSERT_EQ(dev->ReadPresentedImage(&img), kOk);
+        EXPECT_EQ(img.At(3, 3), c.expected);
+        EXPECT_EQ(Pixel(3, 3), 0x40FF8000u);  // the back buffer keeps its alpha
+    }
+}
+
 TEST_F(Targets, LossResetAndManagedResourcesSurvive) {
     auto tex = MakeTexture(1, 1, [](std::uint32_t, std::uint32_t) { return 0xFF20C040u; });
     std::unique_ptr<VertexBuffer> vb;
